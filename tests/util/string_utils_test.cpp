@@ -1,0 +1,163 @@
+#include "util/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+TEST(CaseInsensitiveCompare, EqualityTable) {
+    struct Case { const char* a; const char* b; bool equal; };
+    const Case cases[] = {
+        {"LZMA", "lzma", true},
+        {"lzma", "lzma ", false},
+        {"", "", true},
+        {"Raw", "rAW", true},
+        {"a", "b", false},
+        // Bytes from 0x80 up compare unchanged; they are never folded into ASCII letters.
+        {"\xc3\x84", "\xc3\xa4", false},
+        {"\xc3\x84x", "\xc3\x84X", true},
+        {"@", "`", false},  // neighbours of the letter ranges stay distinct
+        {"[", "{", false},
+    };
+    util::CaseInsensitiveCompare equal;
+    for (const auto& c : cases) {
+        EXPECT_EQ(equal(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
+        EXPECT_EQ(util::compareNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    }
+}
+
+TEST(CaseInsensitiveLess, OrderTable) {
+    struct Case { const char* a; const char* b; bool less; };
+    const Case cases[] = {
+        {"abc", "ABD", true},
+        {"abc", "abcd", true},
+        {"ABC", "abc", false},
+        {"abc", "ABC", false},
+        {"abcd", "abc", false},
+        {"", "a", true},
+        {"", "", false},
+        {"Z", "a", false},  // 'z' after 'a' once folded, unlike the raw byte order
+        {"_", "a", true},   // '_' (0x5f) sorts before the folded letters
+        // Bytes are signed characters: 0x80 and up sort before every ASCII byte.
+        {"\xe9", "a", true},
+        {"a", "\xe9", false},
+    };
+    util::CaseInsensitiveLess less;
+    for (const auto& c : cases) {
+        EXPECT_EQ(less(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
+    }
+}
+
+TEST(CaseInsensitiveLess, MapKeysMatchRegardlessOfCase) {
+    std::map<std::string, int, util::CaseInsensitiveLess> fields{{"releaseTime", 1}, {"URL", 2}};
+    EXPECT_EQ(fields.count("RELEASETIME"), 1u);
+    EXPECT_EQ(fields.find(std::string_view("url"))->second, 2);
+    EXPECT_FALSE(fields.emplace("ReleaseTime", 3).second);
+}
+
+TEST(CaseInsensitiveHash, AgreesWithEquality) {
+    std::unordered_set<std::string, util::CaseInsensitiveHash, util::CaseInsensitiveCompare> names{"Lzma"};
+    EXPECT_EQ(names.count("LZMA"), 1u);
+    EXPECT_EQ(names.count("lzm"), 0u);
+    EXPECT_EQ(util::CaseInsensitiveHash{}("MiXeD"), util::CaseInsensitiveHash{}("mixed"));
+}
+
+TEST(CaseConversion, AsciiLettersOnlyAndBytesAboveAsciiKept) {
+    EXPECT_EQ(util::toLower("Hello, World 42!"), "hello, world 42!");
+    EXPECT_EQ(util::toUpper("Hello, World 42!"), "HELLO, WORLD 42!");
+    EXPECT_EQ(util::toLower(""), "");
+    // UTF-8 multi-byte sequences pass through untouched (no single byte of them is a letter).
+    EXPECT_EQ(util::toLower("\xc3\x84Z"), "\xc3\x84z");
+}
+
+TEST(CaseInsensitiveCompare, IgnoresTheCurrentLocale) {
+    // A process may switch its C locale at any time; the comparisons must not notice.
+    const char* before = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = before ? before : "C";
+    if (!std::setlocale(LC_ALL, "C.UTF-8") && !std::setlocale(LC_ALL, "C.utf8")) {
+        GTEST_SKIP() << "no UTF-8 C locale on this system";
+    }
+    EXPECT_TRUE(util::compareNoCase("Field", "FIELD"));
+    EXPECT_FALSE(util::compareNoCase("\xc4", "\xe4"));
+    EXPECT_TRUE(util::CaseInsensitiveLess{}("\xff", "a"));
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(StartsWith, ByteExactPrefix) {
+    EXPECT_TRUE(util::startsWith("--workDir=x", "--workDir"));
+    EXPECT_TRUE(util::startsWith("anything", ""));
+    EXPECT_TRUE(util::startsWith("", ""));
+    EXPECT_FALSE(util::startsWith("--workdir", "--workDir"));
+    EXPECT_FALSE(util::startsWith("--w", "--workDir"));
+}
+
+TEST(Trim, StripsBothEnds) {
+    EXPECT_EQ(util::trim("  \t value with  blanks \r\n"), "value with  blanks");
+    EXPECT_EQ(util::trim(" \n\t "), "");
+    EXPECT_EQ(util::trim(""), "");
+    EXPECT_EQ(util::trim("x"), "x");
+    EXPECT_EQ(util::trim("\xa0x\xa0"), "\xa0x\xa0");  // only ASCII whitespace counts
+}
+
+TEST(SplitQuotedStrings, Table) {
+    using V = std::vector<std::string>;
+    struct Case { const char* input; V tokens; };
+    const Case cases[] = {
+        {"a \"b c\"", V{"a", "\"b c\""}},
+        {"a  b", V{"a", "", "b"}},
+        {"", V{""}},
+        {"a ", V{"a", ""}},
+        {"\"open quote stays open", V{"\"open quote stays open"}},
+        {"-Xmx1G \"-Dpath=a b\" x", V{"-Xmx1G", "\"-Dpath=a b\"", "x"}},
+        {"a\tb", V{"a\tb"}},  // only the blank splits
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::splitQuotedStrings(c.input), c.tokens) << '"' << c.input << '"';
+    }
+}
+
+TEST(RandomHex, LengthsAndDigits) {
+    EXPECT_EQ(util::generateHex(0), "");
+    for (unsigned n : {1u, 3u, 20u}) {
+        const std::string hex = util::generateHex(n);
+        ASSERT_EQ(hex.size(), 2 * n);
+        EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
+    }
+    const std::string id = util::createHexId();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_NE(id, util::createHexId());
+}
+
+TEST(RandomHex, EveryByteValueIsReachable) {
+    // 4096 draws over 256 values: missing a given value has probability ~1e-7, so a single
+    // missing value in this set reveals a skewed or truncated range.
+    std::vector<bool> seen(256, false);
+    for (int i = 0; i < 4096; ++i) seen[util::randomByte()] = true;
+    for (int v : {0, 1, 0x0f, 0x10, 0x7f, 0x80, 0xfe, 0xff}) EXPECT_TRUE(seen[v]) << v;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaseConversionDeathTest, UnknownEnvironmentLocaleFallsBackToClassic) {
+    // The locale table is made once per process, so the check runs in a freshly started copy of
+    // this test binary whose environment names a locale that does not exist.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("LC_ALL", "xx_XX.NoSuchCharset", 1);
+            setenv("LANG", "xx_XX.NoSuchCharset", 1);
+            const bool ok = util::toLower("MiXeD") == "mixed" && util::toUpper("x") == "X";
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
