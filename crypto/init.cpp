@@ -1,0 +1,6 @@
+#include "crypto/hydrogen.h"
+#include "crypto/internal/random.h"
+
+extern "C" int hydro_init(void) {
+    return hydro::ensure_sodium_ready() ? 0 : -1;
+}
