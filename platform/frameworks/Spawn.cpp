@@ -1,0 +1,54 @@
+#include "platform/frameworks/Spawn.h"
+
+#include <spawn.h>
+
+extern char** environ;
+
+namespace kelmor::platform::frameworks {
+namespace {
+
+// Releases the posix_spawn helper objects on every path out of spawnProcess.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool haveActions = false;
+    bool haveAttributes = false;
+    ~SpawnSetup() {
+        if (haveActions) posix_spawn_file_actions_destroy(&actions);
+        if (haveAttributes) posix_spawnattr_destroy(&attributes);
+    }
+};
+
+} // namespace
+
+std::error_code spawnProcess(const SpawnRequest& request, pid_t& child) {
+    if (request.path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+
+    SpawnSetup setup;
+    if (int rc = posix_spawn_file_actions_init(&setup.actions)) return {rc, std::generic_category()};
+    setup.haveActions = true;
+    if (int rc = posix_spawnattr_init(&setup.attributes)) return {rc, std::generic_category()};
+    setup.haveAttributes = true;
+
+    if (!request.workingDirectory.empty()) {
+        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory.c_str()))
+            return {rc, std::generic_category()};
+    }
+    if (request.newSession) {
+        if (int rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID))
+            return {rc, std::generic_category()};
+    }
+
+    std::vector<char*> argv;
+    argv.reserve(request.arguments.size() + 2);
+    argv.push_back(const_cast<char*>(request.path.c_str()));
+    for (const auto& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // glibc reports a failed chdir or exec of the child here, not as an exit status 127.
+    if (int rc = posix_spawn(&child, request.path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ))
+        return {rc, std::generic_category()};
+    return {};
+}
+
+} // namespace kelmor::platform::frameworks

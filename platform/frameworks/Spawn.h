@@ -1,0 +1,22 @@
+#pragma once
+// The one place that starts a child process (posix_spawn): no PATH search, argv[0] is the path
+// itself, the environment is inherited. Internal to the frameworks layer.
+#include <sys/types.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kelmor::platform::frameworks {
+
+struct SpawnRequest {
+    std::string path;
+    std::vector<std::string> arguments;  // after argv[0]
+    std::string workingDirectory;        // empty: the parent's current folder
+    bool newSession = false;             // detach from the parent's session and terminal
+};
+
+// The child's id, or the reason it could not be started (a missing program or folder included).
+std::error_code spawnProcess(const SpawnRequest& request, pid_t& child);
+
+} // namespace kelmor::platform::frameworks

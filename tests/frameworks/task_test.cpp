@@ -1,0 +1,110 @@
+#include "platform/frameworks/Task.h"
+
+#include "helpers/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+namespace fw = kelmor::platform::frameworks;
+using kelmor_test::readLines;
+using kelmor_test::TempFolder;
+
+namespace {
+
+TEST(Task, ExitStatusIsReportedAfterWaiting) {
+    for (int status : {0, 1, 3, 255}) {
+        fw::Task task;
+        task.setLaunchPath(FRAMEWORKS_PROBE);
+        task.setArguments({"exit", std::to_string(status)});
+        ASSERT_FALSE(task.launch());
+        task.waitUntilExit();
+        EXPECT_FALSE(task.isRunning());
+        EXPECT_EQ(task.terminationReason(), fw::TerminationReason::Exit);
+        EXPECT_EQ(task.terminationStatus(), status);
+        EXPECT_EQ(task.succeeded(), status == 0);
+    }
+}
+
+TEST(Task, RunsInTheWorkingFolderWithArgumentsInOrder) {
+    TempFolder folder;
+    const std::string canonicalFolder = std::filesystem::canonical(folder.path()).string();
+    fw::Task task;
+    task.setLaunchPath(FRAMEWORKS_PROBE);
+    task.setCurrentDirectoryPath(canonicalFolder);
+    // Spaces, quotes and an empty element arrive as separate, untouched arguments (no shell).
+    task.setArguments({"record", "out.txt", "two words", "", "\"quoted\"", "$HOME;ls"});
+    ASSERT_FALSE(task.launch());
+    task.waitUntilExit();
+    ASSERT_TRUE(task.succeeded()) << task.terminationStatus();
+    EXPECT_EQ(readLines(folder / "out.txt"),
+              (std::vector<std::string>{canonicalFolder, "same-session", "two words", "", "\"quoted\"", "$HOME;ls"}));
+}
+
+TEST(Task, EmptyWorkingFolderKeepsTheParentsFolder) {
+    TempFolder folder;
+    fw::Task task;
+    task.setLaunchPath(FRAMEWORKS_PROBE);
+    task.setArguments({"record", folder / "out.txt"});
+    ASSERT_FALSE(task.launch());
+    task.waitUntilExit();
+    ASSERT_TRUE(task.succeeded());
+    EXPECT_EQ(readLines(folder / "out.txt").at(0), std::filesystem::current_path().string());
+}
+
+TEST(Task, ChildKilledBySignalIsNotASuccess) {
+    fw::Task task;
+    task.setLaunchPath(FRAMEWORKS_PROBE);
+    task.setArguments({"killself"});
+    ASSERT_FALSE(task.launch());
+    task.waitUntilExit();
+    EXPECT_EQ(task.terminationReason(), fw::TerminationReason::UncaughtSignal);
+    EXPECT_EQ(task.terminationStatus(), SIGKILL);
+    EXPECT_FALSE(task.succeeded());
+}
+
+TEST(Task, StartFailuresAreErrorsNotCrashes) {
+    TempFolder folder;
+    struct Case { std::string path; std::string folder; const char* why; };
+    const Case cases[] = {
+        {folder / "no-such-program", "", "missing program"},
+        {"sh", "", "a bare name is not searched on PATH"},
+        {"", "", "empty launch path"},
+        {FRAMEWORKS_PROBE, folder / "no-such-folder", "missing working folder"},
+        {folder.path().string(), "", "a folder is not a program"},
+    };
+    for (const auto& c : cases) {
+        fw::Task task;
+        task.setLaunchPath(c.path);
+        task.setCurrentDirectoryPath(c.folder);
+        task.setArguments({"exit", "0"});
+        EXPECT_TRUE(task.launch()) << c.why;
+        task.waitUntilExit();  // returns at once for a task that never started
+        EXPECT_FALSE(task.isRunning()) << c.why;
+        EXPECT_FALSE(task.succeeded()) << c.why;
+    }
+}
+
+TEST(Task, LaunchesOnlyOnce) {
+    fw::Task task;
+    task.setLaunchPath(FRAMEWORKS_PROBE);
+    task.setArguments({"exit", "4"});
+    ASSERT_FALSE(task.launch());
+    EXPECT_EQ(task.launch(), std::errc::operation_not_permitted);
+    task.waitUntilExit();
+    EXPECT_EQ(task.terminationStatus(), 4);
+}
+
+TEST(Task, NotWaitingLeavesTheChildRunningItsCourse) {
+    TempFolder folder;
+    {
+        fw::Task task;
+        task.setLaunchPath(FRAMEWORKS_PROBE);
+        task.setArguments({"record", folder / "late.txt"});
+        ASSERT_FALSE(task.launch());
+    }
+    EXPECT_TRUE(kelmor_test::waitForFile(folder / "late.txt"));
+}
+
+} // namespace
