@@ -16,14 +16,14 @@ using kelmor_test::TempFolder;
 
 namespace {
 
-std::vector<std::string> runProbe(const std::string& program, const std::vector<std::string>& arguments) {
+// Runs a copy of the probe and waits for it.
+bool probeSucceeds(const std::string& program, const std::vector<std::string>& arguments) {
     fw::Task task;
     task.setLaunchPath(program);
     task.setArguments(arguments);
-    if (task.launch()) return {"launch failed"};
+    if (task.launch()) return false;
     task.waitUntilExit();
-    if (!task.succeeded()) return {"probe failed"};
-    return {};
+    return task.succeeded();
 }
 
 TEST(MainBundle, BundledExecutableAnswersTheBundleFolder) {
@@ -31,7 +31,7 @@ TEST(MainBundle, BundledExecutableAnswersTheBundleFolder) {
     const std::string root = std::filesystem::canonical(folder.path()).string();
     const std::string bundle = makeBundle(root, "Game Launcher.app", "launcher", FRAMEWORKS_PROBE);
     const std::string executable = bundle + "/Contents/MacOS/launcher";
-    ASSERT_TRUE(runProbe(executable, {"bundle", folder / "answer.txt"}).empty());
+    ASSERT_TRUE(probeSucceeds(executable, {"bundle", folder / "answer.txt"}));
     EXPECT_EQ(readLines(folder / "answer.txt"), (std::vector<std::string>{bundle, executable}));
 }
 
@@ -43,7 +43,7 @@ TEST(MainBundle, UnbundledExecutableAnswersItsOwnFolder) {
         std::filesystem::create_directories(folder.path() / sub);
         const std::string executable = root + "/" + sub + "/probe";
         std::filesystem::copy_file(FRAMEWORKS_PROBE, executable);
-        ASSERT_TRUE(runProbe(executable, {"bundle", folder / "answer.txt"}).empty()) << sub;
+        ASSERT_TRUE(probeSucceeds(executable, {"bundle", folder / "answer.txt"})) << sub;
         EXPECT_EQ(readLines(folder / "answer.txt"), (std::vector<std::string>{root + "/" + sub, executable})) << sub;
         std::filesystem::remove(folder / "answer.txt");
     }
@@ -54,7 +54,7 @@ TEST(MainBundle, ResolvesLinksToTheExecutable) {
     const std::string root = std::filesystem::canonical(folder.path()).string();
     const std::string bundle = makeBundle(root, "Real.app", "Real", FRAMEWORKS_PROBE);
     std::filesystem::create_directory_symlink(bundle, folder.path() / "Link.app");
-    ASSERT_TRUE(runProbe(root + "/Link.app/Contents/MacOS/Real", {"bundle", folder / "answer.txt"}).empty());
+    ASSERT_TRUE(probeSucceeds(root + "/Link.app/Contents/MacOS/Real", {"bundle", folder / "answer.txt"}));
     EXPECT_EQ(readLines(folder / "answer.txt").at(0), bundle);
 }
 
@@ -122,7 +122,7 @@ TEST(Workspace, RelaunchOfTheMainBundleStartsTheRunningExecutable) {
     TempFolder folder;
     const std::string bundle = makeBundle(folder.path(), "Launcher.app", "bootstrap", FRAMEWORKS_PROBE);
     const std::string answer = folder / "second-instance.txt";
-    ASSERT_TRUE(runProbe(bundle + "/Contents/MacOS/bootstrap", {"relaunch", answer}).empty());
+    ASSERT_TRUE(probeSucceeds(bundle + "/Contents/MacOS/bootstrap", {"relaunch", answer}));
     ASSERT_TRUE(kelmor_test::waitForFile(answer));
     EXPECT_EQ(readLines(answer).at(1), "session-leader");
 }

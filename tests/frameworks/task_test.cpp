@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace fw = kelmor::platform::frameworks;
 using kelmor_test::readLines;
@@ -13,14 +14,23 @@ using kelmor_test::TempFolder;
 
 namespace {
 
+// Runs the probe with `arguments` in `folder` and waits for it; null when it did not start.
+std::unique_ptr<fw::Task> runProbe(std::vector<std::string> arguments, std::string folder = {}) {
+    auto task = std::make_unique<fw::Task>();
+    task->setLaunchPath(FRAMEWORKS_PROBE);
+    task->setCurrentDirectoryPath(std::move(folder));
+    task->setArguments(std::move(arguments));
+    if (task->launch()) return nullptr;
+    task->waitUntilExit();
+    return task;
+}
+
 TEST(Task, ExitStatusIsReportedAfterWaiting) {
     for (int status : {0, 1, 3, 255}) {
-        fw::Task task;
-        task.setLaunchPath(FRAMEWORKS_PROBE);
-        task.setArguments({"exit", std::to_string(status)});
-        ASSERT_FALSE(task.launch());
-        task.waitUntilExit();
-        EXPECT_FALSE(task.isRunning());
+        const auto finished = runProbe({"exit", std::to_string(status)});
+        ASSERT_NE(finished, nullptr);
+        const fw::Task& task = *finished;
+        EXPECT_FALSE(finished->isRunning());
         EXPECT_EQ(task.terminationReason(), fw::TerminationReason::Exit);
         EXPECT_EQ(task.terminationStatus(), status);
         EXPECT_EQ(task.succeeded(), status == 0);
@@ -30,38 +40,28 @@ TEST(Task, ExitStatusIsReportedAfterWaiting) {
 TEST(Task, RunsInTheWorkingFolderWithArgumentsInOrder) {
     TempFolder folder;
     const std::string canonicalFolder = std::filesystem::canonical(folder.path()).string();
-    fw::Task task;
-    task.setLaunchPath(FRAMEWORKS_PROBE);
-    task.setCurrentDirectoryPath(canonicalFolder);
     // Spaces, quotes and an empty element arrive as separate, untouched arguments (no shell).
-    task.setArguments({"record", "out.txt", "two words", "", "\"quoted\"", "$HOME;ls"});
-    ASSERT_FALSE(task.launch());
-    task.waitUntilExit();
-    ASSERT_TRUE(task.succeeded()) << task.terminationStatus();
+    const auto task = runProbe({"record", "out.txt", "two words", "", "\"quoted\"", "$HOME;ls"}, canonicalFolder);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->succeeded()) << task->terminationStatus();
     EXPECT_EQ(readLines(folder / "out.txt"),
               (std::vector<std::string>{canonicalFolder, "same-session", "two words", "", "\"quoted\"", "$HOME;ls"}));
 }
 
 TEST(Task, EmptyWorkingFolderKeepsTheParentsFolder) {
     TempFolder folder;
-    fw::Task task;
-    task.setLaunchPath(FRAMEWORKS_PROBE);
-    task.setArguments({"record", folder / "out.txt"});
-    ASSERT_FALSE(task.launch());
-    task.waitUntilExit();
-    ASSERT_TRUE(task.succeeded());
+    const auto task = runProbe({"record", folder / "out.txt"});
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->succeeded());
     EXPECT_EQ(readLines(folder / "out.txt").at(0), std::filesystem::current_path().string());
 }
 
 TEST(Task, ChildKilledBySignalIsNotASuccess) {
-    fw::Task task;
-    task.setLaunchPath(FRAMEWORKS_PROBE);
-    task.setArguments({"killself"});
-    ASSERT_FALSE(task.launch());
-    task.waitUntilExit();
-    EXPECT_EQ(task.terminationReason(), fw::TerminationReason::UncaughtSignal);
-    EXPECT_EQ(task.terminationStatus(), SIGKILL);
-    EXPECT_FALSE(task.succeeded());
+    const auto task = runProbe({"killself"});
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->terminationReason(), fw::TerminationReason::UncaughtSignal);
+    EXPECT_EQ(task->terminationStatus(), SIGKILL);
+    EXPECT_FALSE(task->succeeded());
 }
 
 TEST(Task, StartFailuresAreErrorsNotCrashes) {
