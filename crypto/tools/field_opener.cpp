@@ -1,0 +1,84 @@
+#include "crypto/tools/field_opener.h"
+
+#include <cstring>
+#include <vector>
+
+#include "crypto/internal/memory.h"
+
+namespace sealed_log {
+namespace {
+
+constexpr std::string_view marker = "[DATA]";
+constexpr char context[hydro_secretbox_CONTEXTBYTES] = {'L', 'a', 'u', 'n', 'c', 'h', 'e', 'r'};
+constexpr std::uint64_t message_id = 0;
+constexpr std::size_t packet_digits = 2 * hydro_kx_N_PACKET1BYTES;
+
+}  // namespace
+
+FieldOpener::FieldOpener(const hydro_kx_keypair& reader) : reader_(reader) {}
+
+FieldOpener::~FieldOpener() {
+    hydro::secure_wipe(&reader_, sizeof reader_);
+    hydro::secure_wipe(session_rx_, sizeof session_rx_);
+}
+
+FieldOpener::Result FieldOpener::open_line(std::string_view line) {
+    // The field ends the line and its hex has no '[', so the last marker is the field's own
+    // even when the clear-text head happens to contain the marker text.
+    const std::size_t at = line.rfind(marker);
+    if (at == std::string_view::npos) return {std::string(line), false, false};
+
+    std::string_view hex = line.substr(at + marker.size());
+    while (!hex.empty() && (hex.back() == '\r' || hex.back() == '\n')) hex.remove_suffix(1);
+
+    Result result;
+    result.had_field = true;
+    std::string message;
+    const std::string failure = open_field(hex, message);
+    result.line.assign(line.substr(0, at));
+    if (failure.empty()) {
+        result.opened = true;
+        result.line += message;
+    } else {
+        result.line.append(unopened_mark).append(failure).append("] ").append(line.substr(at));
+    }
+    hydro::secure_wipe(message.data(), message.size());
+    return result;
+}
+
+std::string FieldOpener::open_field(std::string_view hex, std::string& message) {
+    if (hex.size() < packet_digits + 2 * hydro_secretbox_HEADERBYTES) return "too short";
+    if (hex.size() % 2 != 0) return "odd number of digits";
+
+    std::uint8_t packet[hydro_kx_N_PACKET1BYTES];
+    if (hydro_hex2bin(packet, sizeof packet, hex.data(), packet_digits, nullptr, nullptr) !=
+        static_cast<int>(sizeof packet))
+        return "not hexadecimal";
+    const std::string_view box_hex = hex.substr(packet_digits);
+    std::vector<std::uint8_t> box(box_hex.size() / 2);
+    if (hydro_hex2bin(box.data(), box.size(), box_hex.data(), box_hex.size(), nullptr, nullptr) !=
+        static_cast<int>(box.size()))
+        return "not hexadecimal";
+    if (!session_key_for(packet)) return "invalid packet";
+
+    message.assign(box.size() - hydro_secretbox_HEADERBYTES, '\0');
+    if (hydro_secretbox_decrypt(message.data(), box.data(), box.size(), message_id, context, session_rx_) != 0) {
+        message.clear();
+        return "wrong key or altered field";
+    }
+    return {};
+}
+
+bool FieldOpener::session_key_for(const std::uint8_t packet[hydro_kx_N_PACKET1BYTES]) {
+    // The packet is public, so a plain comparison is fine here.
+    if (have_session_ && std::memcmp(packet, session_packet_, sizeof session_packet_) == 0) return true;
+    hydro_kx_session_keypair keys;
+    if (hydro_kx_n_2(&keys, packet, nullptr, &reader_) != 0) return false;
+    std::memcpy(session_packet_, packet, sizeof session_packet_);
+    std::memcpy(session_rx_, keys.rx, sizeof session_rx_);
+    have_session_ = true;
+    hydro::secure_wipe(&keys, sizeof keys);
+    return true;
+}
+
+}  // namespace sealed_log
