@@ -1,0 +1,113 @@
+// Removing entries and trees, creating folders with their parents.
+#include "filesystem/base_filesystem.h"
+
+namespace kelmor::filesystem {
+
+namespace {
+
+// Keeps the first error of a multi-step operation.
+void note_first_error(std::error_code& first, const std::error_code& ec) {
+    if (!first && ec) first = ec;
+}
+
+}  // namespace
+
+bool base_filesystem::remove(const path& p, std::error_code& ec) const {
+    const file_status st = symlink_status(p, ec);
+    if (ec) return false;
+    if (is_present(st.type)) return remove_impl(p, ec);
+    ec.clear();
+    return true;
+}
+
+bool base_filesystem::recursive_remove(const path& p, std::error_code& ec) const {
+    const file_status st = symlink_status(p, ec);
+    if (ec) return false;
+    if (!is_present(st.type)) {
+        ec.clear();
+        return true;
+    }
+    if (st.type != file_type::directory) return remove_impl(p, ec);
+
+    auto dir = open_directory(p, ec);
+    if (ec) return false;
+    if (!dir) {
+        // An implementation that hands back nothing without saying why cannot be walked.
+        ec = std::make_error_code(std::errc::io_error);
+        return false;
+    }
+
+    // A failed child must not end the walk: its siblings and the folder are still tried, and
+    // the first error is the one reported. Each step therefore gets its own error code.
+    std::error_code first_error;
+    bool all_removed = true;
+    std::string name;
+    while (!dir->finished()) {
+        name.clear();
+        std::error_code read_ec;
+        const bool got = dir->advance(read_ec, name);
+        if (read_ec) {
+            // The folder cannot be listed to its end, so it cannot be emptied either.
+            note_first_error(first_error, read_ec);
+            ec = first_error;
+            return false;
+        }
+        if (!got) continue;
+        std::error_code child_ec;
+        if (!recursive_remove(p / name, child_ec)) {
+            note_first_error(first_error, child_ec);
+            all_removed = false;
+        }
+    }
+    dir.reset();  // close before removing the folder itself
+
+    std::error_code rmdir_ec;
+    if (!rmdir(p, rmdir_ec)) {
+        note_first_error(first_error, rmdir_ec);
+        all_removed = false;
+    }
+    ec = first_error;
+    return all_removed;
+}
+
+bool base_filesystem::recursive_mkdir(const path& p, std::error_code& ec) const {
+    path target;
+    if (p.rooted()) {
+        target = p.lexically_normal();
+    } else {
+        const path cwd = getcwd(ec);
+        if (ec) return false;
+        target = (cwd / p).lexically_normal();
+    }
+
+    // Walk up to the outermost folder that is missing, then create inwards, one mkdir each.
+    std::size_t missing = 0;  // how many trailing names of target do not exist yet
+    for (;;) {
+        const path q(target.components.begin(), target.components.end() - static_cast<std::ptrdiff_t>(missing),
+                     target.root);
+        const file_status st = status(q, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) return false;
+        if (st.type == file_type::directory) {
+            ec.clear();
+            break;
+        }
+        if (is_present(st.type) && !ec) {
+            ec = std::make_error_code(std::errc::not_a_directory);
+            return false;
+        }
+        if (q.components.empty()) {
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            return false;
+        }
+        ++missing;
+    }
+    while (missing > 0) {
+        --missing;
+        const path q(target.components.begin(), target.components.end() - static_cast<std::ptrdiff_t>(missing),
+                     target.root);
+        if (!mkdir(q, ec)) return false;
+    }
+    return true;
+}
+
+}  // namespace kelmor::filesystem

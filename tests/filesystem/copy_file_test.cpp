@@ -1,0 +1,127 @@
+// Copying through a temporary file beside the destination.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "faulty_filesystem.h"
+#include "temp_tree.h"
+
+namespace kelmor::filesystem {
+namespace {
+
+using testing::faulty_filesystem;
+using testing::temp_tree;
+
+std::string big_text(std::size_t size) {
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>('a' + i % 23);
+    return out;
+}
+
+TEST(CopyFile, ReplacesTheDestinationThroughATemporaryBesideIt) {
+    temp_tree tree;
+    const std::string content = big_text(100000);  // several chunks
+    tree.make_file("src", content);
+    tree.make_file("dst", "old");
+    faulty_filesystem fs;
+
+    std::error_code ec;
+    EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("dst"), false, ec));
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(tree.read("dst"), content);
+    EXPECT_FALSE(tree.present("dst.tmp"));
+    EXPECT_EQ(fs.calls, (std::vector<std::string>{"open_file " + tree.text("src") + " rb",
+                                                   "open_file " + tree.text("dst.tmp") + " wbx",
+                                                   "rename " + tree.text("dst.tmp") + " " + tree.text("dst")}));
+}
+
+TEST(CopyFile, EmptySourceGivesEmptyDestination) {
+    temp_tree tree;
+    tree.make_file("src");
+    const posix_filesystem fs;
+    std::error_code ec;
+    EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("dst"), false, ec));
+    EXPECT_EQ(tree.read("dst"), "");
+}
+
+TEST(CopyFile, SetsOrClearsTheExecuteBits) {
+    temp_tree tree;
+    tree.make_file("src", "#!/bin/sh\n", 0755);
+    const posix_filesystem fs;
+    const mode_t mask = ::umask(022);
+    std::error_code ec;
+    EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("exe"), true, ec));
+    EXPECT_EQ(tree.mode_of("exe"), 0755u);
+    EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("plain"), false, ec));
+    EXPECT_EQ(tree.mode_of("plain"), 0644u);
+    ::umask(mask);
+}
+
+TEST(CopyFile, FailedStepsLeaveTheDestinationAndNoTemporary) {
+    struct fault_case {
+        const char* what;
+        int write_at, read_at;
+        std::optional<std::errc> code;
+        std::optional<std::errc> rename_code;
+        std::errc expected;
+    };
+    const std::vector<fault_case> cases = {
+        {"write error", 2, 0, std::errc::no_space_on_device, {}, std::errc::no_space_on_device},
+        {"write false without a code", 1, 0, {}, {}, std::errc::io_error},
+        {"read error", 0, 2, std::errc::io_error, {}, std::errc::io_error},
+        {"read false without a code", 0, 1, {}, {}, std::errc::io_error},
+        {"rename error", 0, 0, {}, std::errc::cross_device_link, std::errc::cross_device_link},
+    };
+    for (const auto& c : cases) {
+        temp_tree tree;
+        tree.make_file("src", big_text(100000));
+        tree.make_file("dst", "old");
+        faulty_filesystem fs;
+        fs.fail_write_at = c.write_at;
+        fs.fail_read_at = c.read_at;
+        fs.io_fault_code = c.code;
+        fs.fail_rename = c.rename_code;
+
+        std::error_code ec;
+        EXPECT_FALSE(fs.copy_file(tree.at("src"), tree.at("dst"), false, ec)) << c.what;
+        EXPECT_EQ(ec, c.expected) << c.what;
+        EXPECT_EQ(tree.read("dst"), "old") << c.what;
+        EXPECT_FALSE(tree.present("dst.tmp")) << c.what;
+    }
+}
+
+TEST(CopyFile, MissingSourceOrFolderFailsWithoutLeftovers) {
+    temp_tree tree;
+    tree.make_file("src", "x");
+    const posix_filesystem fs;
+    std::error_code ec;
+    EXPECT_FALSE(fs.copy_file(tree.at("missing"), tree.at("dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(tree.present("dst.tmp"));
+    ec.clear();
+    EXPECT_FALSE(fs.copy_file(tree.at("src"), tree.at("no_folder/dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+TEST(CopyFile, NeverWritesThroughAnEntryAlreadyAtTheTemporaryName) {
+    temp_tree tree;
+    tree.make_file("src", "new content");
+    tree.make_file("victim", "must stay");
+    tree.make_link("dst.tmp", tree.text("victim"));  // planted link
+    tree.make_link("other.tmp", tree.text("nowhere"));  // dangling: would be created through
+    tree.make_file("third.tmp", "left over");
+    const posix_filesystem fs;
+
+    for (const char* destination : {"dst", "other", "third"}) {
+        std::error_code ec;
+        EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at(destination), false, ec)) << destination;
+        EXPECT_FALSE(ec) << destination;
+        EXPECT_EQ(tree.read(destination), "new content") << destination;
+    }
+    EXPECT_EQ(tree.read("victim"), "must stay");
+    EXPECT_FALSE(tree.present("nowhere"));
+    EXPECT_EQ(tree.read("third.tmp"), "left over");
+}
+
+}  // namespace
+}  // namespace kelmor::filesystem
