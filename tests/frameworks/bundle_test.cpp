@@ -2,7 +2,7 @@
 #include "platform/frameworks/Task.h"
 #include "platform/frameworks/Workspace.h"
 
-#include "helpers/TempFolder.h"
+#include "tests/fixtures/temp_folder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/frameworks/Task.h"
 
-#include "helpers/TempFolder.h"
+#include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
