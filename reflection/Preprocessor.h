@@ -1,0 +1,20 @@
+#pragma once
+// Preprocessor helpers behind the declaration macros; not meant for direct use.
+
+#define REFLECTION_PP_CAT_IMPL(a, b) a##b
+#define REFLECTION_PP_CAT(a, b) REFLECTION_PP_CAT_IMPL(a, b)
+#define REFLECTION_PP_STRINGIFY_IMPL(...) #__VA_ARGS__
+#define REFLECTION_PP_STRINGIFY(...) REFLECTION_PP_STRINGIFY_IMPL(__VA_ARGS__)
+
+// REFLECTION_PP_FOR_EACH(m, a, b, c) gives m(a), m(b), m(c): each step defers the next expansion,
+// and the rescans of REFLECTION_PP_EXPAND bound the list at a few hundred entries.
+#define REFLECTION_PP_PARENS ()
+#define REFLECTION_PP_EXPAND(...) REFLECTION_PP_EXPAND3(REFLECTION_PP_EXPAND3(REFLECTION_PP_EXPAND3(__VA_ARGS__)))
+#define REFLECTION_PP_EXPAND3(...) REFLECTION_PP_EXPAND2(REFLECTION_PP_EXPAND2(REFLECTION_PP_EXPAND2(__VA_ARGS__)))
+#define REFLECTION_PP_EXPAND2(...) REFLECTION_PP_EXPAND1(REFLECTION_PP_EXPAND1(REFLECTION_PP_EXPAND1(__VA_ARGS__)))
+#define REFLECTION_PP_EXPAND1(...) __VA_ARGS__
+#define REFLECTION_PP_FOR_EACH(macro, ...) \
+    __VA_OPT__(REFLECTION_PP_EXPAND(REFLECTION_PP_FOR_EACH_STEP(macro, __VA_ARGS__)))
+#define REFLECTION_PP_FOR_EACH_STEP(macro, first, ...) \
+    macro(first) __VA_OPT__(, REFLECTION_PP_FOR_EACH_AGAIN REFLECTION_PP_PARENS(macro, __VA_ARGS__))
+#define REFLECTION_PP_FOR_EACH_AGAIN() REFLECTION_PP_FOR_EACH_STEP
