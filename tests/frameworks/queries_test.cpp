@@ -3,6 +3,7 @@
 #include "platform/frameworks/ProcessInfo.h"
 #include "platform/frameworks/SearchPaths.h"
 #include "platform/frameworks/SystemLog.h"
+#include "tests/fixtures/home_environment.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -18,21 +19,7 @@ namespace fw = kelmor::platform::frameworks;
 
 namespace {
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using kelmor_test::ScopedEnv;
 
 std::vector<std::string> userApplicationSupport(bool expandTilde = true) {
     return fw::searchPathForDirectoriesInDomains(fw::ApplicationSupportDirectory, fw::UserDomainMask, expandTilde);
@@ -70,10 +57,7 @@ TEST(SearchPathsDeathTest, NoHomeAtAllGivesAnEmptyList) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            unsetenv("HOME");
-            uid_t stranger = 54321;
-            while (getpwuid(stranger)) ++stranger;
-            if (setuid(stranger) != 0) std::exit(2);
+            if (!kelmor_test::becomeUserWithoutHome()) std::exit(2);
             std::exit(userApplicationSupport().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/frameworks/Task.h"
+#include "tests/fixtures/home_environment.h"
 #include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,8 @@ bool isEmpty(const path& p) { return p.root.empty() && p.components.empty(); }
 
 std::string selfExecutable() { return std::filesystem::canonical("/proc/self/exe").string(); }
 
-class HomeIs {
-public:
-    explicit HomeIs(const char* value) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        setenv("HOME", value, 1);
-    }
-    ~HomeIs() {
-        if (old_) setenv("HOME", old_->c_str(), 1); else unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST(AppData, FolderLiesInApplicationSupport) {
-    HomeIs home("/home/player");
+    kelmor_test::ScopedEnv home("HOME", "/home/player");
     EXPECT_EQ(platform::getAppDataRootPath().toUnixyPath(), "/home/player/Library/Application Support");
     EXPECT_EQ(platform::getAppDataFolder("Kelmor Launcher").toUnixyPath(),
               "/home/player/Library/Application Support/Kelmor Launcher");
@@ -49,10 +36,7 @@ TEST(AppDataDeathTest, WithoutAnyHomeTheCurrentFolderAnswersWithoutTheName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            unsetenv("HOME");
-            uid_t stranger = 54321;
-            while (getpwuid(stranger)) ++stranger;
-            if (setuid(stranger) != 0) std::exit(2);
+            if (!kelmor_test::becomeUserWithoutHome()) std::exit(2);
             const path folder = platform::getAppDataFolder("Kelmor Launcher");
             const path root = platform::getAppDataRootPath();
             // "." parses to the empty path, which prints as "."
