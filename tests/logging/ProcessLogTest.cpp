@@ -1,0 +1,79 @@
+// Whole-process behaviour of the log, each case in a fresh process (the probe program).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProbeRunner.h"
+
+namespace {
+
+// The message part of a written line.
+std::string messageOf(const std::string& line) {
+    const std::size_t end = line.find(")] ");
+    return end == std::string::npos ? line : line.substr(end + 3);
+}
+
+std::vector<std::string> messagesOf(const std::string& text) {
+    std::vector<std::string> messages;
+    for (const std::string& line : splitLines(text)) messages.push_back(messageOf(line));
+    return messages;
+}
+
+bool isSealedOrFailed(const std::string& message) {
+    if (message == "[DATA SAVE FAILED]") return true;
+    return message.rfind("[DATA]", 0) == 0 && message.size() == 6 + 64 + 2 * 11 + 72 &&
+           message.find_first_not_of("0123456789abcdef", 6) == std::string::npos;
+}
+
+TEST(ProcessLog, LinesBeforeOpenReachANewFileFirstAndFoldersAreMade) {
+    TempFolder folder;
+    const auto file = folder.path / "missing" / "deeper" / "launcher_log.txt";
+    ASSERT_EQ(runProbe(LOGGING_OPEN_PROBE, {file.string(), "0"}), 0);
+
+    const std::string text = readFile(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> messages = messagesOf(text);
+    ASSERT_EQ(messages.size(), 4u) << text;
+    EXPECT_EQ(messages[0], "kept one");
+    EXPECT_EQ(messages[1], "kept two");
+    EXPECT_TRUE(isSealedOrFailed(messages[2])) << messages[2];
+    EXPECT_EQ(messages[3], "after open");
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    EXPECT_EQ(text.find("never written"), std::string::npos);
+}
+
+TEST(ProcessLog, OpeningTruncatesOrAppends) {
+    for (const bool append : {false, true}) {
+        TempFolder folder;
+        const auto file = folder.path / "log.txt";
+        std::ofstream(file) << "old content\n";
+        ASSERT_EQ(runProbe(LOGGING_OPEN_PROBE, {file.string(), append ? "1" : "0"}), 0);
+
+        const std::vector<std::string> lines = splitLines(readFile(file));
+        ASSERT_EQ(lines.size(), append ? 5u : 4u);
+        EXPECT_EQ(lines.front() == "old content", append);
+        EXPECT_EQ(messageOf(lines.back()), "after open");
+    }
+}
+
+TEST(ProcessLog, AFileThatCannotBeOpenedLosesLinesButCountsAsOpen) {
+    TempFolder folder;
+    std::ofstream(folder.path / "blocker") << "a file, not a folder";
+    // The probe itself checks isOpen() before (false) and after (true) the open.
+    EXPECT_EQ(runProbe(LOGGING_OPEN_PROBE, {(folder.path / "blocker" / "log.txt").string(), "0"}), 0);
+}
+
+TEST(ProcessLog, OutlivesLaterStaticObjectsAndDropsLinesAfterItsEnd) {
+    TempFolder folder;
+    const auto file = folder.path / "log.txt";
+    // A use of the log after its end would be caught here as a crash or a sanitizer abort.
+    ASSERT_EQ(runProbe(LOGGING_LIFETIME_PROBE, {file.string()}), 0);
+    EXPECT_EQ(messagesOf(readFile(file)),
+              (std::vector<std::string>{"logged during static initialisation", "main",
+                                        "logged by a later object's destructor"}));
+}
+
+}  // namespace
