@@ -31,14 +31,15 @@ bool isOpen() {
 
 void setLogHandler(LineHandler handler) {
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
-    detail::processLog().logSystem->setHandler(std::move(handler));
+    detail::ProcessLog& log = detail::processLog();
+    if (log.logSystem) log.logSystem->setHandler(std::move(handler));
     detail::isDefault.store(false, std::memory_order_release);
 }
 
 void resetLogHandler() {
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
     detail::ProcessLog& log = detail::processLog();
-    log.logSystem->setHandler(log.defaultLogHandler);
+    if (log.logSystem) log.logSystem->setHandler(log.defaultLogHandler);
 }
 
 void overrideReaderPublicKey(std::string publicKeyHex) {

@@ -30,7 +30,7 @@ void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::pat
 
     detail::ProcessLog& log = detail::processLog();
     log.defaultLogHandler = makeFileHandler(std::move(stream));
-    log.logSystem->setHandler(log.defaultLogHandler);
+    if (log.logSystem) log.logSystem->setHandler(log.defaultLogHandler);
     detail::isDefault.store(false, std::memory_order_release);
 }
 

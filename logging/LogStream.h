@@ -15,6 +15,8 @@
 //    target held (writing it when it is enabled) and then takes over the source's line; this is
 //    how a record builder adopts a log line streamed into it.
 //  - Destruction never throws.
+//  - str() of a hidden line still holds its message in clear: only the written line is sealed,
+//    so code that forwards a line's text elsewhere checks isHidden() first.
 #include <sstream>
 #include <string>
 #include <string_view>

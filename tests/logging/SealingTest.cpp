@@ -109,9 +109,11 @@ TEST_F(Sealing, OneRunSharesThePacketWithFreshCiphertexts) {
 TEST_F(Sealing, KeysThatCannotSealGiveTheFailureFieldAndAreRetried) {
     const std::string smallOrder(64, '0');  // the all-zero point: the exchange fails
     const std::string valid = hex(reader_.pk, sizeof reader_.pk);
-    const std::vector<std::string> unusable = {
-        "", "zz" + valid.substr(2), valid.substr(2), valid + "00", " " + valid.substr(1), smallOrder,
-    };
+    std::string notHex = valid;
+    notHex[0] = 'z';
+    std::string spaced = valid;
+    spaced[0] = ' ';
+    const std::vector<std::string> unusable = {"", notHex, spaced, valid.substr(2), valid + "00", smallOrder};
     for (const std::string& key : unusable) {
         logging::overrideReaderPublicKey(key);
         logging::LogStream line = logging::log(Severity::Error, "k.cpp", 5);
