@@ -1,0 +1,12 @@
+#include "common/src/net/SaveToString.h"
+
+namespace kelmor::net {
+
+int SaveToString::write(NetRequest*, const char* data, size_t size) {
+    target->append(data, size);
+    return 0;
+}
+
+void SaveToString::reset() { target->clear(); }
+
+}  // namespace kelmor::net
