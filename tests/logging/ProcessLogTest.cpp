@@ -36,11 +36,12 @@ TEST(ProcessLog, LinesBeforeOpenReachANewFileFirstAndFoldersAreMade) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const std::vector<std::string> messages = messagesOf(text);
-    ASSERT_EQ(messages.size(), 4u) << text;
+    ASSERT_EQ(messages.size(), 5u) << text;
     EXPECT_EQ(messages[0], "kept one");
     EXPECT_EQ(messages[1], "kept two");
     EXPECT_TRUE(isSealedOrFailed(messages[2])) << messages[2];
     EXPECT_EQ(messages[3], "after open");
+    EXPECT_EQ(messages[4], "back in the file");  // resetLogHandler brought the file handler back
     EXPECT_EQ(text.find("secret"), std::string::npos);
     EXPECT_EQ(text.find("never written"), std::string::npos);
 }
@@ -53,9 +54,9 @@ TEST(ProcessLog, OpeningTruncatesOrAppends) {
         ASSERT_EQ(runProbe(LOGGING_OPEN_PROBE, {file.string(), append ? "1" : "0"}), 0);
 
         const std::vector<std::string> lines = splitLines(readFile(file));
-        ASSERT_EQ(lines.size(), append ? 5u : 4u);
+        ASSERT_EQ(lines.size(), append ? 6u : 5u);
         EXPECT_EQ(lines.front() == "old content", append);
-        EXPECT_EQ(messageOf(lines.back()), "after open");
+        EXPECT_EQ(messageOf(lines.back()), "back in the file");
     }
 }
 

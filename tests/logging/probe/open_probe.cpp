@@ -20,5 +20,10 @@ int main(int argc, char** argv) {
     logging::open(fs, kelmor::filesystem::path::fromUnixyPath(argv[1]), std::string_view(argv[2]) == "1");
     if (!logging::isOpen()) return 4;
     KELMOR_LOG(Info) << "after open";
+
+    logging::setLogHandler([](std::string_view) {});
+    KELMOR_LOG(Info) << "swallowed by another handler";
+    logging::resetLogHandler();
+    KELMOR_LOG(Info) << "back in the file";
     return 0;
 }
