@@ -1,0 +1,103 @@
+#include "application/io/File.h"
+
+#include "logging/Log.h"
+
+#include <system_error>
+
+using kelmor::filesystem::file_type;
+
+File::File(const kelmor::filesystem::path& path) : path(path) {}
+
+File::File(const File& dir, const kelmor::filesystem::path& relative) : path(dir.path / relative) {}
+
+File::File(const File& other) : path(other.path) {}
+
+bool File::exist() const {
+    std::error_code ec;
+    const bool found = fs.exists(path, ec);
+    return found && !ec;
+}
+
+bool File::isFile() const {
+    std::error_code ec;
+    const auto status = fs.symlink_status(path, ec);
+    return !ec && status.type == file_type::regular;
+}
+
+bool File::isDirectory() const {
+    std::error_code ec;
+    const auto status = fs.symlink_status(path, ec);
+    return !ec && status.type == file_type::directory;
+}
+
+bool File::mkDir() const {
+    if (isDirectory()) return true;
+    std::error_code ec;
+    return fs.mkdir(path, ec);
+}
+
+bool File::mkDirs() const {
+    if (isDirectory()) return true;
+    std::error_code ec;
+    return fs.recursive_mkdir(path, ec);
+}
+
+bool File::remove() const {
+    std::error_code ec;
+    return fs.recursive_remove(path, ec);
+}
+
+bool File::openFile(std::ios_base::openmode mode) {
+    if (isDirectory()) return false;
+    stream.open(path.toUnixyPath(), mode);
+    return true;
+}
+
+void File::write(const char* data, std::size_t length) {
+    if (isDirectory()) return;
+    stream.write(data, static_cast<std::streamsize>(length));
+}
+
+void File::flush() {
+    if (isDirectory()) return;
+    stream.flush();
+}
+
+void File::close() { stream.close(); }
+
+bool File::copy(const kelmor::filesystem::path& destination) {
+    // A folder opens for reading like a file but yields nothing: it must not pass for an empty
+    // source and wipe the destination.
+    std::error_code ec;
+    if (fs.status(path, ec).type == file_type::directory) return false;
+
+    // The source is opened first, so a missing or unreadable one leaves the destination alone.
+    std::ifstream in(path.toUnixyPath(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) return false;
+
+    std::ofstream out(destination.toUnixyPath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return false;
+    // Inserting a buffer that yields nothing marks the output failed; an empty source is still
+    // a correct copy.
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+    // The last bytes reach the file only on close: a failure there is a failed copy.
+    out.close();
+    return !out.fail();
+}
+
+bool File::move(const kelmor::filesystem::path& destination) {
+    std::error_code ec;
+    if (fs.rename(path, destination, ec)) return true;
+    if (ec == std::errc::cross_device_link) {
+        KELMOR_LOG(Error) << "Cannot move " << path.toUnixyPath() << " because it is on a different device than "
+                          << destination.toUnixyPath();
+    }
+    return false;
+}
+
+kelmor::filesystem::path File::getAbsolutePath() const {
+    std::error_code ec;
+    auto absolute = fs.absolute_path(path, ec);
+    if (ec) return path;
+    return absolute;
+}
