@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "filesystem/posix_filesystem.h"
 #include "filesystem/posix_os_text.h"
@@ -15,6 +16,9 @@ namespace {
 
 bool is_transient_errno(int e) { return e == EINTR || e == EAGAIN; }
 
+// A stream opened only for writing ("w", "wb", "wbx", "a", ...): no reading through it.
+bool write_only(const char* mode) { return (mode[0] == 'w' || mode[0] == 'a') && std::strchr(mode, '+') == nullptr; }
+
 }  // namespace
 
 file_handle posix_filesystem::open_file(const path& p, const char* mode, std::error_code& ec) const {
@@ -22,6 +26,9 @@ file_handle posix_filesystem::open_file(const path& p, const char* mode, std::er
     if (!os_text(p, text, ec)) return {};
     for (;;) {
         if (std::FILE* stream = std::fopen(text.c_str(), mode)) {
+            // Writers hand over large pieces (copy chunks, downloads): unbuffered, each piece
+            // reaches the system in one call instead of being split at the stdio buffer.
+            if (write_only(mode)) std::setvbuf(stream, nullptr, _IONBF, 0);
             ec.clear();
             return {stream};
         }
@@ -64,26 +71,24 @@ bool posix_filesystem::close_file(file_handle& file, std::error_code& ec) const 
 }
 
 bool posix_filesystem::read_file(file_handle& file, std::string& out, unsigned long max, std::error_code& ec) const {
-    out.assign(max, '\0');
-    if (file.empty()) {
-        ec = std::make_error_code(std::errc::invalid_argument);
+    // A buffer reused for every chunk keeps its size: no zero-filling of bytes about to be
+    // overwritten. A failure still leaves `max` zero bytes, as a fresh buffer would.
+    const auto fail_zeroed = [&](std::errc code) {
+        out.assign(max, '\0');
+        ec = std::make_error_code(code);
         return false;
-    }
+    };
+    out.resize(max);
+    if (file.empty()) return fail_zeroed(std::errc::invalid_argument);
     std::size_t done = 0;
     while (done < max) {
         const std::size_t n = std::fread(out.data() + done, 1, max - done, file.stream);
         done += n;
         if (done == max) break;
-        if (std::ferror(file.stream)) {
-            ec = std::make_error_code(std::errc::io_error);
-            return false;
-        }
+        if (std::ferror(file.stream)) return fail_zeroed(std::errc::io_error);
         if (std::feof(file.stream)) break;
-        if (n == 0) {
-            // Neither end nor error, yet no progress: report it rather than spin.
-            ec = std::make_error_code(std::errc::io_error);
-            return false;
-        }
+        // Neither end nor error, yet no progress: report it rather than spin.
+        if (n == 0) return fail_zeroed(std::errc::io_error);
     }
     out.resize(done);
     return true;

@@ -7,6 +7,11 @@ namespace {
 // Stands in for the first name of a freshly entered folder until it is read; never yielded.
 const char* const placeholder_name = "NULL";
 
+// A name that the abstract parser would keep as exactly one component.
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name.find('/') == std::string::npos;
+}
+
 struct rdi_entry {
     std::unique_ptr<base_directory> folder;
     directory_entry entry;  // the entry last read from folder
@@ -26,7 +31,15 @@ struct recursive_directory_iterator::rdi_todo {
     }
 };
 
-void directory_entry::replace_filename(const kelmor::filesystem::path& p) { path = path.parent_path() / p; }
+void directory_entry::replace_filename(const kelmor::filesystem::path& p) {
+    // In place: the same result as parent_path() / p without copying the names twice.
+    if (path.components.empty() || p.rooted()) {
+        path = path.parent_path() / p;
+        return;
+    }
+    path.components.pop_back();
+    path.components.insert(path.components.end(), p.components.begin(), p.components.end());
+}
 
 recursive_directory_iterator::recursive_directory_iterator(const base_filesystem& fs, const path& root,
                                                            std::error_code& ec)
@@ -72,7 +85,11 @@ bool recursive_directory_iterator::read_next() {
         return false;
     }
     if (!got) return false;
-    back.entry.replace_filename(path::fromAbstractPath(name));
+    if (is_plain_name(name)) {
+        back.entry.path.components.back() = name;  // what replace_filename would make, cheaper
+    } else {
+        back.entry.replace_filename(path::fromAbstractPath(name));
+    }
     const file_status st = fs_.symlink_status(back.entry.path, *ec_);
     if (*ec_) {
         end_walk();
