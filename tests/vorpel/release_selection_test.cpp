@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/src/vorpel/Manifests.h"
+#include "common/src/vorpel/ReleaseSelection.h"
 #include "common/src/vorpel/RolloutRules.h"
 
 namespace {
@@ -88,6 +90,23 @@ TEST(RolloutRules, SameClientGetsTheSameAnswerAndRolloutGrowsMonotonically) {
         }
         EXPECT_TRUE(included) << "progress 100 must include client " << client;
     }
+}
+
+TEST(SelectSuitableRelease, PointsIntoTheGivenList) {
+    std::vector<vorpel::Release> releases(3);
+    releases[0].availability.progress = 10;
+    releases[0].availability.group = 5;
+    releases[1].availability.progress = 100;
+    releases[2].availability.progress = 0;
+    using vorpel::SelectionStrategy;
+    EXPECT_EQ(vorpel::selectSuitableRelease({}, SelectionStrategy::StableVersions, 0), nullptr);
+    EXPECT_EQ(vorpel::selectSuitableRelease(releases, SelectionStrategy::Snapshots, 0), &releases[0]);
+    EXPECT_EQ(vorpel::selectSuitableRelease(releases, SelectionStrategy::StableVersions, 0), &releases[1]);
+    // (5 ^ 1) % 100 = 4 < 10: in the first release's roll-out; (5 ^ 100) % 100 = 97: not.
+    EXPECT_EQ(vorpel::selectSuitableRelease(releases, SelectionStrategy::ControlledExperiment, 1), &releases[0]);
+    EXPECT_EQ(vorpel::selectSuitableRelease(releases, SelectionStrategy::ControlledExperiment, 100), &releases[1]);
+    releases[1].availability.progress = 99;
+    EXPECT_EQ(vorpel::selectSuitableRelease(releases, SelectionStrategy::StableVersions, 0), &releases[2]);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "common/src/vorpel/ManifestFile.h"
+
+namespace vorpel {
+
+std::optional<std::string> readManifestFile(kelmor::filesystem::base_filesystem& fs,
+                                            const kelmor::filesystem::path& file, std::error_code& ec) {
+    const auto size = fs.file_size(file, ec);
+    if (ec) return std::nullopt;
+    kelmor::filesystem::file_handle handle = fs.open_file(file, "rb", ec);
+    if (ec) return std::nullopt;
+    std::string text;
+    // Reading leaves the code untouched on success, so it starts clear.
+    ec.clear();
+    const bool read = fs.read_file(handle, text, static_cast<unsigned long>(size), ec);
+    std::error_code closeError;
+    const bool closed = fs.close_file(handle, closeError);
+    if (!read) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
+        return std::nullopt;
+    }
+    if (!closed) {
+        ec = closeError;
+        return std::nullopt;
+    }
+    ec.clear();
+    return text;
+}
+
+}  // namespace vorpel

@@ -1,0 +1,19 @@
+// Reads a whole manifest file through the filesystem interface: its size, then that many bytes.
+//
+// The empty optional, with `ec` set, when any step fails (sizing, opening, reading, closing);
+// after a successful read `ec` is clear. The stream is always closed once opened.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "filesystem/base_filesystem.h"
+#include "filesystem/path.h"
+
+namespace vorpel {
+
+std::optional<std::string> readManifestFile(kelmor::filesystem::base_filesystem& fs,
+                                            const kelmor::filesystem::path& file, std::error_code& ec);
+
+}  // namespace vorpel
