@@ -24,8 +24,14 @@ void split_names(path& p, std::string_view text, std::size_t start, std::string_
     }
 }
 
-std::string join_names(const std::vector<std::string>& names, char separator) {
+// The names joined by `separator`, after `prefix`; sized once, since every status query of a
+// walk prints a path.
+std::string join_names(const std::vector<std::string>& names, char separator, std::string_view prefix = {}) {
+    std::size_t size = prefix.size() + names.size();
+    for (const auto& name : names) size += name.size();
     std::string out;
+    out.reserve(size);
+    out.append(prefix);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i != 0) out += separator;
         out += names[i];
@@ -106,9 +112,7 @@ path path::fromAbstractPath(const std::wstring& text) { return fromAbstractPath(
 // -Wrestrict warning of g++ 12.
 std::string path::toUnixyPath() const {
     if (!rooted() && components.empty()) return ".";
-    std::string out = rooted() ? "/" : "";
-    out += join_names(components, '/');
-    return out;
+    return join_names(components, '/', rooted() ? "/" : "");
 }
 
 std::string path::toWindowsPath() const {

@@ -123,5 +123,34 @@ TEST(CopyFile, NeverWritesThroughAnEntryAlreadyAtTheTemporaryName) {
     EXPECT_EQ(tree.read("third.tmp"), "left over");
 }
 
+TEST(CopyFile, GivesUpAfterABoundedNumberOfTakenTemporaryNames) {
+    temp_tree tree;
+    tree.make_file("src", "x");
+    tree.make_file("dst", "old");
+    faulty_filesystem fs;
+    fs.fail_open_for_write = std::errc::file_exists;
+    std::error_code ec;
+    EXPECT_FALSE(fs.copy_file(tree.at("src"), tree.at("dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(tree.read("dst"), "old");
+    std::vector<std::string> temporaries;
+    for (const auto& call : fs.calls) {
+        if (call.size() > 4 && call.compare(call.size() - 4, 4, " wbx") == 0) temporaries.push_back(call);
+    }
+    ASSERT_EQ(temporaries.size(), 16u);
+    EXPECT_EQ(temporaries.front(), "open_file " + tree.text("dst.tmp") + " wbx");
+    for (std::size_t i = 1; i < temporaries.size(); ++i) {
+        EXPECT_EQ(temporaries[i].rfind("open_file " + tree.text("dst.tmp-"), 0), 0u) << temporaries[i];
+        EXPECT_NE(temporaries[i], temporaries[i - 1]);
+    }
+
+    // Any other failure is not a clash: no further name is tried.
+    fs.calls.clear();
+    fs.fail_open_for_write = std::errc::permission_denied;
+    EXPECT_FALSE(fs.copy_file(tree.at("src"), tree.at("dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    EXPECT_EQ(fs.calls.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kelmor::filesystem

@@ -31,6 +31,8 @@ public:
     int fail_read_at = 0;
     std::optional<std::errc> io_fault_code;
     std::optional<std::errc> fail_rename;
+    // Every open for writing fails with this code (opens for reading go through).
+    std::optional<std::errc> fail_open_for_write;
 
     // "open_file <path> <mode>", "mkdir <path>", "remove <path>", "rmdir <path>", "rename <a> <b>".
     mutable std::vector<std::string> calls;
@@ -64,6 +66,10 @@ public:
     }
     file_handle open_file(const path& p, const char* mode, std::error_code& ec) const override {
         calls.push_back("open_file " + p.toUnixyPath() + " " + mode);
+        if (fail_open_for_write && mode[0] != 'r') {
+            ec = std::make_error_code(*fail_open_for_write);
+            return {};
+        }
         return posix_filesystem::open_file(p, mode, ec);
     }
     bool read_file(file_handle& f, std::string& out, unsigned long max, std::error_code& ec) const override {
