@@ -90,24 +90,6 @@ std::string_view memberName(const Json::Value::iterator& it) {
     return begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view();
 }
 
-// Looks a name up without building a string when the order allows it.
-template <class NameMap>
-auto findName(const NameMap& names, std::string_view name) {
-    if constexpr (requires { typename NameMap::key_compare::is_transparent; }) {
-        return names.find(name);
-    } else {
-        return names.find(std::string(name));
-    }
-}
-
-const StructInfo::FieldEntry* findEntry(const StructInfo& info, std::string_view name) {
-    const auto found = findName(info.fieldsByName, name);
-    if (found == info.fieldsByName.end() || found->second.empty()) {
-        return nullptr;
-    }
-    return &found->second.front();
-}
-
 // How many members were read into each field of one object; only "two or more" matters.
 class ValueCounts {
 public:
@@ -168,7 +150,7 @@ struct FromJson {
             std::size_t flatIndex = 0;
             std::size_t levelStart = 0;
             for (const StructInfo* level = &info; level && !field; level = level->superclass) {
-                if (const StructInfo::FieldEntry* entry = findEntry(*level, name)) {
+                if (const StructInfo::FieldEntry* entry = level->findEntry(name)) {
                     field = &level->fields[entry->index];
                     flatIndex = levelStart + entry->index;
                 }

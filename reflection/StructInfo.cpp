@@ -2,12 +2,22 @@
 
 namespace reflection {
 
-const FieldInfo* StructInfo::findField(std::string_view name) const {
-    const auto found = fieldsByName.find(std::string(name));
-    if (found == fieldsByName.end() || found->second.empty()) {
-        return nullptr;
+const StructInfo::FieldEntry* StructInfo::findEntry(std::string_view name) const {
+    const util::CaseInsensitiveCompare equal;
+    for (const NameLookup& candidate : lookup) {
+        // Same length and first bytes equal once the ASCII case bit is ignored: a cheap necessary
+        // condition before the real comparison.
+        if (candidate.name.size() == name.size() &&
+            (name.empty() || ((candidate.name[0] ^ name[0]) & ~0x20) == 0) && equal(candidate.name, name)) {
+            return &candidate.entry;
+        }
     }
-    return &fields[found->second.front().index];
+    return nullptr;
+}
+
+const FieldInfo* StructInfo::findField(std::string_view name) const {
+    const FieldEntry* entry = findEntry(name);
+    return entry ? &fields[entry->index] : nullptr;
 }
 
 namespace detail {
@@ -27,6 +37,10 @@ void _registerFieldInfo(FieldInfo& field, StructInfo& structInfo) {
     byName.insert(byName.begin(), StructInfo::FieldEntry{index, false});
     if (!field.aliasName.empty()) {
         structInfo.fieldsByName[field.aliasName].push_back(StructInfo::FieldEntry{index, true});
+    }
+    structInfo.lookup.clear();
+    for (const auto& [name, entries] : structInfo.fieldsByName) {
+        structInfo.lookup.push_back({name, entries.front()});
     }
 }
 

@@ -44,6 +44,14 @@ struct StructInfo {
     std::vector<Preprocessor> preprocessors;
     std::map<std::string, std::vector<FieldEntry>, util::CaseInsensitiveLess> fieldsByName;
 
+    // The first entry of every key of `fieldsByName`, kept beside it for the reader: a short scan
+    // that compares lengths first beats walking the ordered map for a handful of fields.
+    struct NameLookup {
+        std::string name;
+        FieldEntry entry;
+    };
+    std::vector<NameLookup> lookup;
+
     StructInfo() = default;
     StructInfo(const StructInfo&) = delete;
     StructInfo& operator=(const StructInfo&) = delete;
@@ -55,6 +63,8 @@ struct StructInfo {
         return info;
     }
 
+    // The entry that `name` selects here (ignoring case): the first of its key's list, or null.
+    const FieldEntry* findEntry(std::string_view name) const;
     // The field that `name` selects here (ignoring case), or null.
     const FieldInfo* findField(std::string_view name) const;
 };

@@ -301,3 +301,73 @@ TEST(JsonRead, ErrorTextsAreTheDocumentedOnes) {
 
 }  // namespace
 }  // namespace reflection_test
+
+namespace reflection_test {
+namespace {
+
+struct BaseDocument {
+    REFLECTION_STRUCT(BaseDocument);
+    REFLECTION_FIELD(id, std::string);
+};
+
+struct DerivedDocument : BaseDocument {
+    REFLECTION_STRUCT(DerivedDocument);
+    REFLECTION_FIELD(count, int);
+};
+
+struct CaseTwins {
+    REFLECTION_STRUCT(CaseTwins);
+    REFLECTION_FIELD(Name, std::string);
+    REFLECTION_FIELD(name, std::string);
+};
+
+TEST(JsonRead, SuperclassFieldsShareOneNamespace) {
+    reflection::registerType<BaseDocument>();
+    reflection::registerType<DerivedDocument>();
+    reflection::_registerSuperclass(reflection::StructInfo::getMutable<DerivedDocument>(),
+                                    reflection::StructInfo::getMutable<BaseDocument>());
+    DerivedDocument document;
+    EXPECT_EQ(readInto(document, R"({"ID": "x", "count": 2, "other": 1, "id": "y"})"),
+              (Errors{{"Doc.id", Ctx::MULTIPLE_VALUES}, {"Doc.other", Ctx::UNKNOWN_KEY}}));
+    EXPECT_EQ(document.id, "y");
+    EXPECT_EQ(document.count, 2);
+    const Json::Value written = reflection::json::serialize(document);
+    EXPECT_EQ(written["id"].asString(), "y");
+    EXPECT_EQ(written["count"].asInt(), 2);
+}
+
+TEST(JsonRead, OfTwoNamesDifferingInCaseTheLastRegisteredWins) {
+    CaseTwins twins;
+    EXPECT_TRUE(readInto(twins, R"({"NAME": "x"})").empty());
+    EXPECT_EQ(twins.name, "x");
+    EXPECT_EQ(twins.Name, "");
+}
+
+struct Renamed {
+    REFLECTION_STRUCT(Renamed);
+    REFLECTION_FIELD(current, std::string);
+};
+
+TEST(JsonRead, PreprocessorsAndStringHookRunBeforeTheFields) {
+    Renamed renamed;
+    auto& info = reflection::StructInfo::getMutable<Renamed>();
+    info.preprocessors.push_back([](Json::Value& value) {
+        if (value.isObject() && value.isMember("old")) {
+            value["current"] = value["old"];
+            value.removeMember("old");
+        }
+    });
+    info.fromString = [](void* object, const std::string& text) {
+        static_cast<Renamed*>(object)->current = "from text: " + text;
+        return true;
+    };
+    EXPECT_TRUE(readInto(renamed, R"({"old": "v"})").empty());
+    EXPECT_EQ(renamed.current, "v");
+    EXPECT_TRUE(readInto(renamed, R"("plain")").empty());
+    EXPECT_EQ(renamed.current, "from text: plain");
+    info.preprocessors.clear();
+    info.fromString = nullptr;
+}
+
+}  // namespace
+}  // namespace reflection_test
