@@ -13,6 +13,8 @@ TEST_F(LowSpeed, TrickleBelowTheLimitForAMinuteTimesOut) {
     ASSERT_TRUE(runToCompletion(queue, request, std::chrono::seconds(100)));
     EXPECT_EQ(request->status, NetRequestStatus::TimedOut);
     EXPECT_EQ(request->httpStatus, 200);
+    EXPECT_EQ(crumbs("NetQueue: Action timed out: "),
+              (std::vector<std::string>{"NetQueue: Action timed out: " + request->url}));
 }
 
 }  // namespace

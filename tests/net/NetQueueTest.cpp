@@ -1,4 +1,5 @@
 // The queue against the loopback server: outcomes, handlers, limits and lifecycle.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -35,6 +36,15 @@ TEST_F(Queue, StatusesMapToOutcomes) {
         EXPECT_EQ(request->errorText, "") << c.path;
         EXPECT_EQ(body, c.body) << c.path;
     }
+    // An HTTP error alone records nothing; the handler's decision does.
+    EXPECT_EQ(crumbs("NetQueue: Action"),
+              (std::vector<std::string>{"NetQueue: Action finalized: " + server.url("/status/200"),
+                                        "NetQueue: Action failed in finalization: " + server.url("/status/404"),
+                                        "NetQueue: Action failed in finalization: " + server.url("/status/500"),
+                                        "NetQueue: Action finalized: " + server.url("/bytes/0")}));
+    EXPECT_EQ(lines("NetQueue: Action finished: ").size(), 4u);
+    EXPECT_EQ(lines("NetQueue: Primary ip: "),
+              std::vector<std::string>(4, "NetQueue: Primary ip: 127.0.0.1, Url: 127.0.0.1"));
 }
 
 TEST_F(Queue, FinishDecidesOverTheHttpStatus) {
@@ -70,6 +80,8 @@ TEST_F(Queue, RetriesRunTheWholeTransferAgainUntilGranted) {
     EXPECT_EQ(request->httpStatus, 200);
     EXPECT_EQ(body, "ok after 2");
     EXPECT_EQ(std::static_pointer_cast<SaveToString>(request->getHandler())->retries, 2);
+    EXPECT_EQ(crumbs("NetQueue: Action should retry: "),
+              std::vector<std::string>(2, "NetQueue: Action should retry: " + server.url("/flaky/a/2")));
 
     std::string lastBody;
     auto exhausted = savingRequest(server.url("/flaky/b/5"), &lastBody, 1);
@@ -103,7 +115,7 @@ TEST_F(Queue, RetryIsQueuedBehindWaitingRequests) {
     EXPECT_EQ(paths[7].asString(), "/flaky/c/1");
 }
 
-TEST_F(Queue, AtMostSixRunAtOnce) {
+TEST_F(Queue, AtMostSixRunAtOnceAndTheyStartInArrivalOrder) {
     NetQueue queue;
     std::vector<std::shared_ptr<NetRequest>> requests;
     std::vector<std::future<void>> futures;
@@ -117,6 +129,10 @@ TEST_F(Queue, AtMostSixRunAtOnce) {
     const Json::Value stats = serverStats();
     EXPECT_EQ(stats["max_active"].asInt(), 6);
     EXPECT_EQ(stats["order"].size(), 10u);
+    const std::vector<std::string> started = lines("NetQueue: Starting net action ");
+    ASSERT_EQ(started.size(), 11u);  // the ten and the statistics request
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(started[i], "NetQueue: Starting net action " + requests[i]->url);
 }
 
 TEST_F(Queue, RequestQueuedWhileIdleIsServedAtOnce) {
@@ -169,6 +185,18 @@ TEST_F(Queue, AbortTimeOutAndRefusedWriteEndTheTransfer) {
     EXPECT_EQ(unreachable->status, NetRequestStatus::Failed);
     EXPECT_EQ(unreachable->httpStatus, 0);
     EXPECT_FALSE(unreachable->errorText.empty());
+
+    const std::vector<std::string> recorded = crumbTexts();
+    auto wasRecorded = [&](const std::string& text) {
+        return std::any_of(recorded.begin(), recorded.end(), [&](const std::string& crumb) {
+            return crumb.size() >= text.size() && crumb.compare(crumb.size() - text.size(), text.size(), text) == 0;
+        });
+    };
+    EXPECT_TRUE(wasRecorded("] NetQueue: Action aborted: " + aborted->url));
+    EXPECT_TRUE(wasRecorded("] NetQueue: Action timed out: " + timed->url));
+    EXPECT_TRUE(wasRecorded("] NetQueue: Action failed in handler write: " + refused->url));
+    EXPECT_TRUE(wasRecorded("] NetQueue: Action failed with result \"" + unreachable->errorText + "\" (7) : " +
+                            unreachable->url));
 }
 
 TEST_F(Queue, RedirectsAreFollowedUpToThirty) {
@@ -355,6 +383,28 @@ TEST_F(Queue, QueueThatNeverGotARequestIsDestroyedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     { NetQueue queue; }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(lines("NetQueue: "),
+              (std::vector<std::string>{"NetQueue: Setting up.", "NetQueue: Initiating shutdown."}));
+}
+
+TEST_F(Queue, LifecycleIsLoggedFromSetUpToShutdown) {
+    {
+        NetQueue queue;
+        ASSERT_TRUE(runToCompletion(queue, std::make_shared<NetRequest>(server.url("/status/200"))));
+    }
+    const std::vector<std::string> expected = {
+        "NetQueue: Setting up.",
+        "NetQueue: worker thread started.",
+        "NetQueue: Starting net action " + server.url("/status/200"),
+        "NetQueue: Primary ip: 127.0.0.1, Url: 127.0.0.1",
+        "NetQueue: Action finished: " + server.url("/status/200"),
+        "NetQueue: Initiating shutdown.",
+        "NetQueue: Waiting for worker thread to finish...",
+        "NetQueue: Worker thread shutting down.",
+        "NetQueue: Done.",
+    };
+    EXPECT_EQ(lines("NetQueue: "), expected);
+    EXPECT_EQ(crumbs("NetQueue: "), (std::vector<std::string>{"NetQueue: worker thread started."}));
 }
 
 }  // namespace

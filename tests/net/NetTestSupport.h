@@ -16,6 +16,7 @@
 #include "common/src/net/NetRequest.h"
 #include "common/src/net/SaveToString.h"
 #include "tests/fixtures/LoopbackServer.h"
+#include "tests/sentry_events/RecordCapture.h"
 
 namespace kelmor::net::test {
 
@@ -62,9 +63,22 @@ inline bool echoedHeaderPresent(const Json::Value& echo, const std::string& name
     return false;
 }
 
-class LoopbackTest : public ::testing::Test {
+// Messages the queue recorded (breadcrumbs or log lines) that begin with `start`.
+inline std::vector<std::string> recordedTexts(const std::vector<std::string>& texts, const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& text : texts) {
+        const size_t head = text.find(")] ");
+        if (head != std::string::npos && text.compare(head + 3, start.size(), start) == 0)
+            found.push_back(text.substr(head + 3));
+    }
+    return found;
+}
+
+// A loopback server plus the capture of every breadcrumb, event and log line.
+class LoopbackTest : public sentry::test::RecordTest {
 protected:
     void SetUp() override {
+        RecordTest::SetUp();
         clearProxyVariables();
         ASSERT_TRUE(kelmor::net::initialize());
         ASSERT_TRUE(server.running()) << "the loopback server did not start";
@@ -76,6 +90,18 @@ protected:
         NetQueue statsQueue;
         EXPECT_TRUE(runToCompletion(statsQueue, savingRequest(server.url("/stats"), &body)));
         return parseJson(body);
+    }
+
+    std::vector<std::string> crumbTexts() {
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        std::vector<std::string> texts;
+        for (const auto& crumb : sink->crumbs) texts.push_back(crumb.message.get());
+        return texts;
+    }
+    std::vector<std::string> crumbs(const std::string& start) { return recordedTexts(crumbTexts(), start); }
+    std::vector<std::string> lines(const std::string& start) {
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        return recordedTexts(sink->lines, start);
     }
 
     kelmor::testing::LoopbackServer server;

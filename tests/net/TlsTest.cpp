@@ -8,7 +8,7 @@
 namespace kelmor::net::test {
 namespace {
 
-class Tls : public ::testing::Test {
+class Tls : public sentry::test::RecordTest {
 protected:
     static void SetUpTestSuite() {
         char folder[] = "/tmp/net_tls_XXXXXX";
@@ -19,6 +19,7 @@ protected:
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
     void SetUp() override {
+        RecordTest::SetUp();
         clearProxyVariables();
         ASSERT_TRUE(kelmor::net::initialize());
         ASSERT_TRUE(certificate_.ok) << "openssl could not make a certificate";
@@ -31,6 +32,7 @@ protected:
         CurlWrap::testing::refuseOption(CURLOPT_LASTENTRY);
         queue.reset();
         server.reset();
+        RecordTest::TearDown();
     }
 
     static inline std::string folder_;
@@ -82,6 +84,10 @@ TEST_F(Tls, TransferThatCannotBePinnedNeverStarts) {
     std::string stats;
     ASSERT_TRUE(runToCompletion(*queue, savingRequest(server->url("/stats"), &stats)));
     EXPECT_EQ(parseJson(stats)["hits"]["/status/200"].asInt(), 0);
+    ASSERT_EQ(sink->events.size(), 1u);
+    const std::string text = "NetQueue: failed to pin certificates... we are slightly less safe.";
+    EXPECT_EQ(sink->events[0].substr(sink->events[0].size() - text.size()), text);
+    EXPECT_EQ(sink->events[0].rfind("[Error: ", 0), 0u);
 }
 
 TEST_F(Tls, SecureTransferIsNeverRedirectedToPlainHttp) {

@@ -10,7 +10,7 @@
 #include "common/src/net/CurlWrap.h"
 #include "common/src/net/NetDiagnostics.h"
 #include "common/src/net/NetHandler.h"
-#include "common/src/net/WorkerName.h"
+#include "util/ThreadName.h"
 
 namespace kelmor::net {
 
@@ -144,7 +144,7 @@ bool NetQueuePrivate::waitForWork() {
 }
 
 void NetQueuePrivate::thread_fn() {
-    nameWorkerThread("NetQueue::thread_fn");
+    utils::set_thread_name("NetQueue::thread_fn");
     NET_CRUMB_INFO << "NetQueue: worker thread started.";
     CURLM* multi = nullptr;
     int running = 0;
