@@ -61,7 +61,7 @@ const std::string& documentText() {
     static const std::string text = [] {
         std::string out = "{\n";
         const int components = 12;
-        const int releasesPerComponent = 6000;
+        const int releasesPerComponent = 5000;
         std::uint64_t seed = 1;
         for (int c = 0; c < components; ++c) {
             out += "  \"component-" + std::to_string(c) + "\": [\n";
