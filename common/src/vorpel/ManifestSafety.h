@@ -1,0 +1,29 @@
+#pragma once
+// The rules that make a release manifest, which comes from the network, safe to install: its
+// names become paths on the user's disk and its SHA-1 texts become file names in the staging
+// folder, so nothing in it may point outside the component's folder.
+#include <string>
+#include <string_view>
+
+#include "filesystem/path.h"
+
+namespace vorpel {
+
+struct release;
+
+// Not empty, not rooted, no ".." name and no NUL byte.
+bool isPlainRelativePath(const kelmor::filesystem::path& p);
+
+// Exactly 40 lower-case hexadecimal digits.
+bool isContentSha1(std::string_view text);
+
+// The text with every NUL byte shown as \0, for messages.
+std::string printableText(std::string_view text);
+
+// Checks what only the whole release shows: a path listed as two kinds (a file or a link that
+// is also a directory, which every entry below it implies), and links whose target is rooted or,
+// followed through the release's own links, leaves the release's folder. Every finding writes
+// its line and clears `valid`.
+void checkWholeRelease(release& r);
+
+}  // namespace vorpel
