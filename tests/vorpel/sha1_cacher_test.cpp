@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/src/utils/RecordSink.h"
 #include "common/src/vorpel/Sha1CacheFile.h"
 #include "common/src/vorpel/Sha1Cacher.h"
 #include "filesystem/posix_filesystem.h"
@@ -121,6 +122,23 @@ TEST_F(Sha1CacherTest, ItsFileRoundTripsInEntryOrder) {
     EXPECT_EQ(again.getHash(b), SHA1::from_string("bee"));
 }
 
+// Breadcrumbs and events recorded while it lives.
+struct Records : sentry::RecordSink {
+    void captureError(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(text);
+    }
+    void addBreadCrumb(sentry::details::SentryBreadCrumb&& crumb) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        crumbs.push_back(std::move(crumb));
+    }
+    std::string filter(const std::string& text) override { return text; }
+
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<sentry::details::SentryBreadCrumb> crumbs;
+};
+
 struct LogLines {
     LogLines() {
         logging::setLogHandler([this](std::string_view line) {
@@ -141,11 +159,22 @@ TEST_F(Sha1CacherTest, AMalformedLineEmptiesTheWholeCache) {
     const std::string bad = x.toAbstractPath() + " /#// " + bogus + " 42 ";
     writeCache(cacheLine(x, bogus) + bad + "\n" + cacheLine(file("y"), bogus));
     LogLines log;
+    const auto records = std::make_shared<Records>();
+    const auto before = sentry::installRecordSink(records);
     Sha1Cacher cacher(fs, cache);
+    sentry::installRecordSink(before);
     EXPECT_EQ(cacher.getHash(x), SHA1::from_string("ex"));  // the good line before it went too
+
     std::lock_guard<std::mutex> lock(log.mutex);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("Error reading cached SHA-1: " + bad), std::string::npos) << log.lines[0];
+    std::lock_guard<std::mutex> recorded(records->mutex);
+    ASSERT_EQ(records->crumbs.size(), 1u);
+    EXPECT_EQ(records->crumbs[0].message.get(), log.lines[0]);
+    EXPECT_EQ(records->crumbs[0].category.get(), "file");
+    EXPECT_EQ(records->crumbs[0].level.get(), "error");
+    ASSERT_EQ(records->events.size(), 1u);
+    EXPECT_NE(records->events[0].find("] Failed to read sha1 line"), std::string::npos) << records->events[0];
 }
 
 TEST_F(Sha1CacherTest, AnUnreadableFileIsNeitherHashedNorRemembered) {

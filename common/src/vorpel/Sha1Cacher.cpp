@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/src/vorpel/Sha1CacheFile.h"
+#include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 #include "util/SHA1.h"
 
@@ -27,7 +28,8 @@ std::optional<std::string> readWholeFile(const kelmor::filesystem::base_filesyst
 }
 
 void reportMalformedLine(const std::string& text) {
-    KELMOR_LOG(Error) << "Error reading cached SHA-1: " << text;
+    SENTRY_BREADCRUMB(Error, file) << KELMOR_LOG(Error) << "Error reading cached SHA-1: " << text;
+    SENTRY_EVENT(Error) << "Failed to read sha1 line";
 }
 
 }  // namespace

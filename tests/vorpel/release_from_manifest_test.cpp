@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/src/vorpel/Release.h"
+#include "common/src/vorpel/UpdateSolution.h"
+#include "filesystem/posix_filesystem.h"
+#include "tests/fixtures/temp_folder.h"
+
+namespace vorpel {
+namespace {
+
+using kelmor::filesystem::path;
+
+const std::string a40(40, 'a');
+const std::string b40(40, 'b');
+const std::string c40(40, 'c');
+
+std::string download(const std::string& sha1, int size, const std::string& url = "http://127.0.0.1/x") {
+    return R"({"sha1": ")" + sha1 + R"(", "size": )" + std::to_string(size) + R"(, "url": ")" + url + R"("})";
+}
+std::string fileEntry(const std::string& downloads, bool executable = false) {
+    return R"({"type": "File", "executable": )" + std::string(executable ? "true" : "false") +
+           R"(, "downloads": {)" + downloads + "}}";
+}
+std::string rawFile(const std::string& sha1 = a40) { return fileEntry(R"("raw": )" + download(sha1, 3)); }
+std::string linkEntry(const std::string& target) { return R"({"type": "Link", "target": ")" + target + R"("})"; }
+const std::string directoryEntry = R"({"type": "Directory"})";
+
+// A manifest from (path text, entry JSON) pairs; path texts are JSON string contents.
+std::string manifest(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string text = R"({"files": {)";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "\"" + entries[i].first + "\": " + entries[i].second;
+    }
+    return text + "}}";
+}
+
+struct built {
+    release r;
+    std::string errors;
+};
+
+built fromText(const std::string& text) {
+    ::testing::internal::CaptureStderr();
+    release r = release::fromVorpelManifestContents(text);
+    return {std::move(r), ::testing::internal::GetCapturedStderr()};
+}
+
+path p(const std::string& text) { return path::fromUnixyPath(text); }
+
+TEST(ReleaseFromManifest, ALegitimateManifestGivesItsReleaseUntouched) {
+    const built b = fromText(manifest({
+        {"bin", directoryEntry},
+        {"bin/run", fileEntry(R"("lzma": )" + download(c40, 2, "http://127.0.0.1/run.lzma") + R"(, "raw": )" +
+                                  download(a40, 9, "http://127.0.0.1/run"),
+                              true)},
+        {"lib/v1/core.dylib", rawFile(b40)},
+        {"lib/current", linkEntry("v1")},
+        {"lib/v1/up", linkEntry("../../bin/./run")},
+        {"share/empty", directoryEntry},
+        {"copy.dylib", rawFile(b40)},
+    }));
+    EXPECT_EQ(b.errors, "");
+    ASSERT_TRUE(b.r.valid);
+    EXPECT_EQ(b.r.directories, (release::path_set{p("bin"), p("lib"), p("lib/v1"), p("share"), p("share/empty")}));
+    ASSERT_EQ(b.r.files.size(), 3u);
+    EXPECT_EQ(b.r.files.at(p("bin/run")), (file_entry{a40, true, 9}));
+    EXPECT_EQ(b.r.files.at(p("copy.dylib")), (file_entry{b40, false, 3}));
+    EXPECT_EQ(b.r.links.at(p("lib/current")), p("v1"));
+    EXPECT_EQ(b.r.links.at(p("lib/v1/up")), p("../../bin/run"));
+    // Sources are keyed by the content, smallest first.
+    ASSERT_EQ(b.r.sources.size(), 2u);
+    const release::source_set& run = b.r.sources.at(a40);
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(*run.begin(), (source_entry{2, CompressionType::Lzma, c40, "http://127.0.0.1/run.lzma", 2}));
+    EXPECT_EQ(b.r.sources.at(b40).size(), 1u);
+}
+
+TEST(ReleaseFromManifest, DownloadsBecomeSourcesByTheirNames) {
+    const built b = fromText(manifest({
+        // lzma and raw of equal size: one element of the set, the first inserted (lzma).
+        {"equal", fileEntry(R"("lzma": )" + download(c40, 5) + R"(, "raw": )" + download(a40, 5))},
+        // RAW is not the raw entry, but its compression is Raw; xz is of unknown compression.
+        {"names", fileEntry(R"("RAW": )" + download(c40, 7) + R"(, "raw": )" + download(b40, 9) + R"(, "xz": )" +
+                            download(c40, 3))},
+        // The raw entry without an address still gives the file's SHA-1 and size.
+        {"no-raw-url", fileEntry(R"("lzma": )" + download(a40, 1) + R"(, "raw": )" + download(c40, 8, ""))},
+    }));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    EXPECT_EQ(b.errors, "ignoring raw source of no-raw-url without an URL...\n");
+
+    const release::source_set& equal = b.r.sources.at(a40);
+    ASSERT_EQ(equal.size(), 1u);
+    EXPECT_EQ(equal.begin()->compression, CompressionType::Lzma);
+
+    std::vector<CompressionType> names;
+    for (const source_entry& s : b.r.sources.at(b40)) names.push_back(s.compression);
+    EXPECT_EQ(names, (std::vector<CompressionType>{CompressionType::Unknown, CompressionType::Raw, CompressionType::Raw}));
+
+    EXPECT_EQ(b.r.files.at(p("no-raw-url")), (file_entry{c40, false, 8}));
+    ASSERT_EQ(b.r.sources.at(c40).size(), 1u);
+    EXPECT_EQ(b.r.sources.at(c40).begin()->compression, CompressionType::Lzma);
+}
+
+TEST(ReleaseFromManifest, AnUnknownFormOfEqualSizeNeverShadowsTheRawOne) {
+    // "abc" sorts before "raw"; inserted first, it would have taken the raw form's place.
+    const built b = fromText(manifest({{"f", fileEntry(R"("abc": )" + download(c40, 5) + R"(, "raw": )" + download(a40, 5))}}));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    ASSERT_EQ(b.r.sources.at(a40).size(), 1u);
+    EXPECT_EQ(b.r.sources.at(a40).begin()->compression, CompressionType::Raw);
+    const update_solution plan = computeUpdateSolution(p("/stage"), release(), b.r);
+    ASSERT_TRUE(plan.valid);
+    ASSERT_EQ(plan.downloads.size(), 1u);
+    EXPECT_EQ(plan.downloads[0].compression, CompressionType::Raw);
+}
+
+TEST(ReleaseFromManifest, BrokenEntriesAreReportedAndMakeTheReleaseInvalid) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string errors;
+    };
+    const std::vector<Case> cases = {
+        {{{"f", fileEntry(R"("lzma": )" + download(a40, 1))}}, "File f has no raw download entry.\n"},
+        {{{"f", fileEntry(R"("lzma": )" + download(b40, 1, "") + R"(, "raw": )" + download(a40, 1, ""))}},
+         "ignoring lzma source of f without an URL...\nignoring raw source of f without an URL...\n"
+         "file f, has no downloads... it's pure bad.\n"},
+        {{{"l", R"({"type": "Link"})"}}, "symlink l target is empty...\n"},
+        {{{"l", linkEntry("")}}, "symlink l target is empty...\n"},
+        {{{"x/./y", rawFile()}, {"x/y", rawFile()}}, "we already have this path... x/y\n"},
+    };
+    for (const Case& c : cases) {
+        const built b = fromText(manifest(c.entries));
+        EXPECT_FALSE(b.r.valid) << c.errors;
+        EXPECT_EQ(b.errors, c.errors);
+    }
+}
+
+TEST(ReleaseFromManifest, AnUnreadableTextGivesAnEmptyInvalidRelease) {
+    const built b = fromText("{\"files\": ");
+    EXPECT_FALSE(b.r.valid);
+    EXPECT_TRUE(b.r.files.empty() && b.r.directories.empty() && b.r.links.empty() && b.r.sources.empty());
+}
+
+TEST(ReleaseFromManifest, FromAFileReadsTheWholeText) {
+    kelmor_test::TempFolder folder;
+    {
+        std::ofstream out(folder / "manifest.json");
+        out << manifest({{"bin/run", rawFile()}});
+    }
+    kelmor::filesystem::posix_filesystem fs;
+    std::error_code ec = std::make_error_code(std::errc::io_error);
+    const release read = release::fromVorpelManifestFile(fs, p(folder / "manifest.json"), ec);
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(read.files.count(p("bin/run")), 1u);
+
+    const release missing = release::fromVorpelManifestFile(fs, p(folder / "absent.json"), ec);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(missing.valid);
+}
+
+// Every entry of this corpus would have the updater write, link or stage outside the folders it
+// owns, or makes no sense as one tree. Each must give an invalid release, and so no plan.
+struct Hostile {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    const char* reason;  // a part of the line that reports it
+};
+
+void PrintTo(const Hostile& h, std::ostream* out) { *out << h.name; }
+
+class HostileManifest : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileManifest, GivesAnInvalidReleaseAndNoPlan) {
+    const built b = fromText(manifest(GetParam().entries));
+    EXPECT_FALSE(b.r.valid);
+    EXPECT_NE(b.errors.find(GetParam().reason), std::string::npos) << b.errors;  // each refusal says why
+    const update_solution plan = computeUpdateSolution(p("/stage"), release(), b.r);
+    EXPECT_FALSE(plan.valid);
+    EXPECT_TRUE(plan.operations.empty());
+    EXPECT_TRUE(plan.downloads.empty());
+    // Whatever was kept stays inside the folder.
+    for (const auto& [file, entry] : b.r.files) EXPECT_FALSE(file.rooted() || file.empty()) << file;
+}
+
+const std::string upper40(40, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, HostileManifest,
+    ::testing::Values(
+        Hostile{"EmptyPath", {{"", rawFile()}}, "path  is not a plain relative path"},
+        Hostile{"DotPath", {{"./", rawFile()}}, "path ./ is not"},
+        Hostile{"RootedPath", {{"/etc/launchd.conf", rawFile()}}, "path /etc/launchd.conf is not"},
+        Hostile{"RootedFolder", {{"/tmp/x", directoryEntry}}, "path /tmp/x is not"},
+        Hostile{"ParentPath", {{"../outside", rawFile()}}, "path ../outside is not"},
+        Hostile{"ParentInside", {{"a/../../outside", rawFile()}}, "path a/../../outside is not"},
+        Hostile{"ParentOfLink", {{"a/..", linkEntry("b")}}, "path a/.. is not"},
+        Hostile{"NulInPath", {{"a\\u0000b", rawFile()}}, "path a\\0b is not"},
+        Hostile{"UpperCaseSha1", {{"f", rawFile(upper40)}}, "File f has a malformed raw SHA-1"},
+        Hostile{"ShortSha1", {{"f", rawFile(std::string(39, 'a'))}}, "File f has a malformed raw SHA-1"},
+        Hostile{"PathAsSha1", {{"f", rawFile("../../../../../../../Library/LaunchAgents/x")}}, "File f has a malformed raw SHA-1"},
+        Hostile{"EmptySha1", {{"f", rawFile("")}}, "File f has a malformed raw SHA-1"},
+        Hostile{"BadSourceSha1", {{"f", fileEntry(R"("lzma": )" + download("../x", 1) + R"(, "raw": )" + download(a40, 3))}}, "lzma source of f has a malformed SHA-1"},
+        Hostile{"RootedLinkTarget", {{"l", linkEntry("/Users")}}, "symlink l target /Users does not resolve inside"},
+        Hostile{"LinkTargetAbove", {{"l", linkEntry("..")}}, "symlink l target .. does not"},
+        Hostile{"DeepLinkTargetAbove", {{"a/b/l", linkEntry("../../../x")}}, "symlink a/b/l target ../../../x does not"},
+        Hostile{"LinkTargetNul", {{"l", linkEntry("a\\u0000b")}}, "symlink l target a\\0b does not"},
+        Hostile{"EscapeThroughAnotherLink", {{"x/y", linkEntry("..")}, {"z", linkEntry("x/y/..")}}, "symlink z target x/y/.. does not"},
+        Hostile{"LinkLoop", {{"a", linkEntry("b")}, {"b", linkEntry("a")}}, "symlink a target b does not"},
+        Hostile{"FileAndFolder", {{"a", rawFile()}, {"a/b", rawFile()}}, "path a is listed as a file and as a directory"},
+        Hostile{"FileAndDeclaredFolder", {{"a", rawFile()}, {"a/b", directoryEntry}}, "path a is listed as a file and as a directory"},
+        Hostile{"FileThroughLink", {{"lib", linkEntry("/usr/lib")}, {"lib/x", rawFile()}}, "path lib is listed as a symlink and as a directory"},
+        Hostile{"LinkAndFolder", {{"d", linkEntry("e")}, {"d/f", directoryEntry}}, "path d is listed as a symlink and as a directory"}),
+    [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorpel
