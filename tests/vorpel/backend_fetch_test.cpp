@@ -15,6 +15,7 @@
 #include "common/src/vorpel/Product.h"
 #include "common/src/vorpel/ReleaseSelection.h"
 #include "tests/fixtures/content_backend_process.h"
+#include "util/LZMADecoder.h"
 #include "util/SHA1.h"
 
 namespace {
@@ -97,14 +98,25 @@ TEST_F(BackendFetch, ProductManifestThenTheChosenReleaseManifest) {
     EXPECT_FALSE(files.at("share/note.txt").executable);
     EXPECT_EQ(files.at("share/note.txt").downloads.count("lzma"), 0u);  // not smaller than 4 bytes
 
-    // Every download serves the bytes its entry names.
-    for (const char* form : {"raw", "lzma"}) {
-        const vorpel::Downloadable& download = run.downloads.at(form);
+    // Every download serves the bytes its entry names; the lzma one decodes to the raw one.
+    std::string served[2];
+    const char* forms[2] = {"raw", "lzma"};
+    for (int i = 0; i < 2; ++i) {
+        const vorpel::Downloadable& download = run.downloads.at(forms[i]);
         Fetched content = fetch(queue, download.url);
-        ASSERT_EQ(content.status, NetRequestStatus::Success) << form;
-        EXPECT_EQ(SHA1::from_string(content.body), download.sha1) << form;
-        EXPECT_EQ(content.body.size(), download.size) << form;
+        ASSERT_EQ(content.status, NetRequestStatus::Success) << forms[i];
+        EXPECT_EQ(SHA1::from_string(content.body), download.sha1) << forms[i];
+        EXPECT_EQ(content.body.size(), download.size) << forms[i];
+        served[i] = content.body;
     }
+    std::string decoded;
+    LZMADecoder decoder([&decoded](std::string_view chunk) {
+        decoded.append(chunk);
+        return true;
+    });
+    EXPECT_TRUE(decoder.write(served[1]));
+    EXPECT_TRUE(decoder.finish());
+    EXPECT_EQ(decoded, served[0]);
     EXPECT_EQ(run.downloads.at("raw").sha1, SHA1::from_string(std::string(4000, 'x')));
     EXPECT_LT(run.downloads.at("lzma").size, run.downloads.at("raw").size);
 
