@@ -118,6 +118,7 @@ TEST_P(UnreadableDocuments, AreRejectedWithEveryErrorReported) {
     std::vector<std::string> expected;
     for (const std::string& e : c.expected) expected.push_back("Error parsing manifest: " + e);
     EXPECT_EQ(reports.parseErrors(), expected);
+    EXPECT_EQ(reports.parseErrorEvents(), expected);  // each error is also an error event
 }
 
 const std::string kRoot = "ProductManifest.json";
@@ -186,6 +187,8 @@ TEST_F(Manifests, ReportsCarryTheirSeverityAndSourceLine) {
     const std::string line = reports.lines()[0];
     EXPECT_EQ(line.rfind("[Error: ", 0), 0u) << line;
     EXPECT_NE(line.find(" Manifests.cpp(39)] Error parsing manifest: "), std::string::npos) << line;
+    ASSERT_EQ(reports.events().size(), 1u);
+    EXPECT_EQ(reports.events()[0], line);  // the event carries the whole log line
 }
 
 TEST_F(Manifests, ProductFromContents) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 #include "reflection/Json.h"
 #include "reflection/JsonParseContext.h"
@@ -44,7 +45,8 @@ std::optional<T> readManifest(const std::string& text) {
     reflection::json::deserialize(reflection::TypeInfo::getMutable<T>(), &document, value, context);
     if (!context.hasErrors()) return document;
     for (const auto& [location, message] : context.getErrors()) {
-        logging::log(logging::Severity::Error, __FILE__, kParseErrorLine)
+        sentry::logMessage(sentry::Severity::Error, __FILE__, kParseErrorLine)
+            << logging::log(logging::Severity::Error, __FILE__, kParseErrorLine)
             << "Error parsing manifest: " << location << ": " << message;
     }
     return std::nullopt;
