@@ -1,5 +1,6 @@
 #include "application/io/File.h"
 
+#include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 
 #include <system_error>
@@ -89,7 +90,7 @@ bool File::move(const kelmor::filesystem::path& destination) {
     std::error_code ec;
     if (fs.rename(path, destination, ec)) return true;
     if (ec == std::errc::cross_device_link) {
-        KELMOR_LOG(Error) << "Cannot move " << path.toUnixyPath() << " because it is on a different device than "
+        SENTRY_BREADCRUMB(Error, update) << KELMOR_LOG(Error) << "Cannot move " << path.toUnixyPath() << " because it is on a different device than "
                           << destination.toUnixyPath();
     }
     return false;

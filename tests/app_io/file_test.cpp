@@ -1,5 +1,6 @@
 #include "application/io/File.h"
 
+#include "common/src/utils/RecordSink.h"
 #include "log_capture.h"
 #include "tests/fixtures/temp_folder.h"
 
@@ -187,6 +188,15 @@ TEST_F(FileTest, MoveAcrossDevicesFailsWithAMessage) {
     const auto lines = log.containing("Cannot move " + p("from") + " because it is on a different device than " + target);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[Error: ", 0), 0u) << lines[0];
+
+    auto crumbs = sentry::keepingSink()->event().breadcrumbs["values"];
+    ASSERT_FALSE(crumbs.empty());
+    const auto& crumb = crumbs.back();
+    EXPECT_NE(crumb.message.find("Cannot move " + p("from") + " because it is on a different device than " + target),
+              std::string::npos)
+        << crumb.message;
+    EXPECT_EQ(static_cast<const std::string&>(crumb.level), "error");
+    EXPECT_EQ(static_cast<const std::string&>(crumb.category), "update");
 }
 
 TEST_F(FileTest, AbsolutePathResolvesOrGivesThePathBack) {
