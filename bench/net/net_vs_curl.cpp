@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "libcurl did not start\n");
         return 1;
     }
-    // Several server processes, so that the server side never limits the small requests.
-    kelmor::testing::LoopbackServer server(6);
+    // Many server processes, so that no two connections are likely to share one interpreter.
+    kelmor::testing::LoopbackServer server(12);
     if (!server.running()) {
         std::fprintf(stderr, "the loopback server did not start\n");
         return 1;

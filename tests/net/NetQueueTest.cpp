@@ -379,6 +379,24 @@ TEST_F(Queue, WorkerStartedBeforeTheLibraryRecoversOnceItStarts) {
     EXPECT_EQ(late->status, NetRequestStatus::Success);
 }
 
+TEST_F(Queue, LibraryCleanUpWaitsForTheWorkerAndEndsItsTransfers) {
+    NetQueue queue;
+    auto running = std::make_shared<NetRequest>(server.url("/hold/3000"));
+    std::future<void> done = running->done.get_future();
+    queue.queue_action(running);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the transfer is under way
+    CurlWrap::teardown();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(running->status, NetRequestStatus::Failed);
+    auto afterwards = std::make_shared<NetRequest>(server.url("/status/200"));
+    ASSERT_TRUE(runToCompletion(queue, afterwards));
+    EXPECT_EQ(afterwards->status, NetRequestStatus::Failed);
+    ASSERT_TRUE(kelmor::net::initialize());
+    auto restarted = std::make_shared<NetRequest>(server.url("/status/200"));
+    ASSERT_TRUE(runToCompletion(queue, restarted));
+    EXPECT_EQ(restarted->status, NetRequestStatus::Success);
+}
+
 TEST_F(Queue, QueueThatNeverGotARequestIsDestroyedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     { NetQueue queue; }

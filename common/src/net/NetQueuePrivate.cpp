@@ -127,6 +127,7 @@ bool NetQueuePrivate::startNext(CURLM* multi) {
         completeUnstarted(std::move(record));
         return true;
     }
+    inFlight_.insert(record.get());
     record.release();  // owned through the easy handle's private pointer until completion
     return true;
 }
@@ -152,6 +153,10 @@ void NetQueuePrivate::thread_fn() {
     while (!stop) {
         {
             CurlWrap::Session session;
+            if (CurlWrap::handle.load() == 0 && multi != nullptr) {
+                abandonTransfers(multi);
+                multi = nullptr;
+            }
             // A queue made before the library started has no multi handle yet; keep asking.
             if (multi == nullptr) multi = CurlWrap::multi_init();
             if (running < maxConcurrent) startNext(multi);
@@ -195,11 +200,9 @@ void NetQueuePrivate::handle_curl_msg(CURLM* multi, CURLMsg* message) {
     const CURLcode result = message->data.result;
     char* privateData = nullptr;
     CurlWrap::easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
-    std::unique_ptr<NetRequestInternal> record(reinterpret_cast<NetRequestInternal*>(privateData));
-    if (!record) {
-        // Not one of ours: leave the handle alone rather than guess at its owner.
-        return;
-    }
+    auto* owned = reinterpret_cast<NetRequestInternal*>(privateData);
+    if (inFlight_.erase(owned) == 0) return;  // not one of ours: leave it alone
+    std::unique_ptr<NetRequestInternal> record(owned);
     const std::shared_ptr<NetRequest> request = record->request;
     const std::shared_ptr<NetHandler> handler = request->getHandler();
     const std::string host = getHost(request->url);
@@ -252,6 +255,34 @@ void NetQueuePrivate::handle_curl_msg(CURLM* multi, CURLMsg* message) {
 
     CurlWrap::multi_remove_handle(multi, easy);
     complete(std::move(record));
+}
+
+namespace {
+// libcurl objects that outlived the library's global state. Freeing them would call into a
+// library that has been shut down, so they are parked here (still reachable) until exit.
+void park(void* handle) {
+    static std::mutex* const mutex = new std::mutex;
+    static std::vector<void*>* const parked = new std::vector<void*>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    parked->push_back(handle);
+}
+}  // namespace
+
+void NetQueuePrivate::abandonTransfers(CURLM* multi) {
+    park(multi);
+    for (NetRequestInternal* running : inFlight_) {
+        std::unique_ptr<NetRequestInternal> record(running);
+        park(record->easy);
+        park(record->headerList);
+        record->easy = nullptr;
+        record->headerList = nullptr;
+        NetRequest& request = *record->request;
+        request.status = NetRequestStatus::Failed;
+        request.httpStatus = 0;
+        request.errorText.clear();
+        complete(std::move(record));
+    }
+    inFlight_.clear();
 }
 
 namespace testing {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "common/src/net/NetRequestInternal.h"
 
@@ -42,8 +43,11 @@ private:
     // Waits, without holding libcurl, until there is work; true when the worker should stop.
     bool waitForWork();
     bool hasWaiting();
+    // After the library's global clean-up the running transfers can never finish; ends them.
+    void abandonTransfers(CURLM* multi);
 
     std::string caFile_;
+    std::unordered_set<NetRequestInternal*> inFlight_;  // worker only
 };
 
 // Ends a record that never reached libcurl: Failed, no HTTP status, no handler call.
