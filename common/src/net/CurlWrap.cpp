@@ -41,8 +41,10 @@ bool initialize() {
 void teardown() {
     std::lock_guard<std::mutex> lock(initialization_mutex);
     if (!ready()) return;
-    std::unique_lock<std::shared_mutex> exclusive(usageMutex());
+    // Forwarders fail softly from here on, so a busy worker cannot keep the clean-up waiting;
+    // the exclusive lock then waits for calls already inside libcurl.
     handle.store(0, std::memory_order_release);
+    std::unique_lock<std::shared_mutex> exclusive(usageMutex());
     curl_global_cleanup();
 }
 
