@@ -1,4 +1,4 @@
-// Collects the lines written to the process's log while it exists, for one test.
+// Collects the lines written to the process's log while it exists (and only those), for one test.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,9 @@ namespace sentry::test {
 class LogCapture {
 public:
     LogCapture() : state_(std::make_shared<State>()) {
+        // Lines kept from before (static initialisation included) are replayed into whatever
+        // handler comes first; let them go elsewhere.
+        logging::setLogHandler([](std::string_view) {});
         std::weak_ptr<State> weak = state_;
         logging::setLogHandler([weak](std::string_view line) {
             if (auto state = weak.lock()) {
