@@ -1,6 +1,7 @@
 // The process's client: made from the build's settings, fed by the builders, and stopped at
 // exit before the network library's clean-up.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
