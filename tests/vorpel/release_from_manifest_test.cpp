@@ -209,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"DeepLinkTargetAbove", {{"a/b/l", linkEntry("../../../x")}}, "symlink a/b/l target ../../../x does not"},
         Hostile{"LinkTargetNul", {{"l", linkEntry("a\\u0000b")}}, "symlink l target a\\0b does not"},
         Hostile{"EscapeThroughAnotherLink", {{"x/y", linkEntry("..")}, {"z", linkEntry("x/y/..")}}, "symlink z target x/y/.. does not"},
+        // The disks of the platform ignore case: X/Y is the link x/y there.
+        Hostile{"EscapeThroughALinkSpeltInAnotherCase", {{"x/y", linkEntry("..")}, {"z", linkEntry("X/Y/..")}}, "symlink z target X/Y/.. does not"},
+        Hostile{"LinksDifferingOnlyInCase", {{"x/y", linkEntry(".")}, {"x/Y", linkEntry("../a/b")}}, "differ only in case"},
         Hostile{"LinkLoop", {{"a", linkEntry("b")}, {"b", linkEntry("a")}}, "symlink a target b does not"},
         Hostile{"FileAndFolder", {{"a", rawFile()}, {"a/b", rawFile()}}, "path a is listed as a file and as a directory"},
         Hostile{"FileAndDeclaredFolder", {{"a", rawFile()}, {"a/b", directoryEntry}}, "path a is listed as a file and as a directory"},

@@ -1,5 +1,6 @@
 #include "common/src/vorpel/ManifestSafety.h"
 
+#include <map>
 #include <vector>
 
 #include "common/src/vorpel/ProblemLine.h"
@@ -20,10 +21,47 @@ bool holdsNul(const path& p) {
     return p.root.find('\0') != std::string::npos;
 }
 
+// The release's links by their names with ASCII letters folded to lower case: the disks of the
+// system's platform usually ignore case, so x/Y names the link x/y there.
+class link_index {
+public:
+    // Two links whose names differ only in case would be one entry on such a disk, and which of
+    // them it holds decides where a walk through it leads: such a release is refused.
+    explicit link_index(release& r) {
+        for (const auto& [link, target] : r.links) {
+            const auto [at, added] = byFoldedName_.emplace(folded(link.components), named_link{&link, &target});
+            if (added) continue;
+            detail::writeProblemLine("symlink ", link, " and symlink ", *at->second.link, " differ only in case...\n");
+            r.valid = false;
+        }
+    }
+
+    const path* find(const std::vector<std::string>& names) const {
+        const auto found = byFoldedName_.find(folded(names));
+        return found == byFoldedName_.end() ? nullptr : found->second.target;
+    }
+
+private:
+    static std::string folded(const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) {
+            for (const char c : name) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            text += '/';
+        }
+        return text;
+    }
+
+    struct named_link {
+        const path* link;
+        const path* target;
+    };
+    std::map<std::string, named_link> byFoldedName_;
+};
+
 // Walks `target` from the folder `at` (names below the release's folder), replacing every
 // prefix that is a link of the release by where that link leads. False as soon as the walk
 // would leave the release's folder, meets a rooted target or a NUL byte, or loops.
-bool staysInside(const release& r, std::vector<std::string>& at, const path& target, int& hops) {
+bool staysInside(const link_index& links, std::vector<std::string>& at, const path& target, int& hops) {
     if (target.rooted() || holdsNul(target)) return false;
     for (const std::string& name : target.components) {
         if (name == "..") {
@@ -32,11 +70,11 @@ bool staysInside(const release& r, std::vector<std::string>& at, const path& tar
             continue;
         }
         at.push_back(name);
-        const auto link = r.links.find(path(at.cbegin(), at.cend(), std::string()));
-        if (link == r.links.end()) continue;
+        const path* linked = links.find(at);
+        if (linked == nullptr) continue;
         if (++hops > max_link_hops) return false;
         at.pop_back();
-        if (!staysInside(r, at, link->second, hops)) return false;
+        if (!staysInside(links, at, *linked, hops)) return false;
     }
     return true;
 }
@@ -55,11 +93,12 @@ void checkKinds(release& r) {
 }
 
 void checkLinkTargets(release& r) {
+    const link_index links(r);
     for (const auto& [link, target] : r.links) {
         std::vector<std::string> at(link.components.begin(), link.components.end());
         at.pop_back();  // a link's target is read from the folder that holds the link
         int hops = 0;
-        if (staysInside(r, at, target, hops)) continue;
+        if (staysInside(links, at, target, hops)) continue;
         detail::writeProblemLine("symlink ", link, " target ", printableText(target.toUnixyPath()),
                                  " does not resolve inside the release...\n");
         r.valid = false;

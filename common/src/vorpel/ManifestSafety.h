@@ -22,8 +22,9 @@ std::string printableText(std::string_view text);
 
 // Checks what only the whole release shows: a path listed as two kinds (a file or a link that
 // is also a directory, which every entry below it implies), and links whose target is rooted or,
-// followed through the release's own links, leaves the release's folder. Every finding writes
-// its line and clears `valid`.
+// followed through the release's own links, leaves the release's folder. Links are matched
+// without regard to ASCII case, as a case-insensitive disk matches them, and two links whose
+// names differ only in case are refused. Every finding writes its line and clears `valid`.
 void checkWholeRelease(release& r);
 
 }  // namespace vorpel
