@@ -88,7 +88,11 @@ path base_filesystem::weakly_canonical(const path& p, std::error_code& ec) const
         tail_has_dots = tail_has_dots || p.components[i] == "." || p.components[i] == "..";
     }
 
-    if (head.empty()) return p.lexically_normal();
+    // Success clears the caller's code: the steps below only ever used scratch codes.
+    if (head.empty()) {
+        ec.clear();
+        return p.lexically_normal();
+    }
 
     std::error_code head_ec;
     head = canonical(head, head_ec);
@@ -96,6 +100,7 @@ path base_filesystem::weakly_canonical(const path& p, std::error_code& ec) const
         ec = head_ec;
         return {};
     }
+    ec.clear();
     if (tail.empty()) return head;
     if (tail_has_dots) return (head / tail).lexically_normal();
     return head / tail;
@@ -125,7 +130,10 @@ path base_filesystem::relative(const path& p, const path& base, std::error_code&
 }
 
 path base_filesystem::absolute_path(const path& p, const path& base, std::error_code& ec) const {
-    if (p.rooted()) return p;
+    if (p.rooted()) {
+        ec.clear();
+        return p;
+    }
     return absolute_path(base, ec) / p;
 }
 

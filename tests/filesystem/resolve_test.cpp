@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "cwd_guard.h"
 #include "filesystem/posix_filesystem.h"
 #include "link_table_filesystem.h"
@@ -169,6 +173,25 @@ TEST(AbsolutePath, JoinsARelativePathToTheResolvedBase) {
     EXPECT_EQ(fs.absolute_path(unixy("/r"), tree.at("base"), ec), unixy("/r"));
     EXPECT_EQ(fs.absolute_path(unixy("x"), tree.at("missing"), ec), unixy("x"));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+TEST(Resolve, SuccessClearsAStaleErrorCode) {
+    link_table_filesystem table;
+    table.folder("/");
+    table.folder("/d");
+    const std::error_code stale = std::make_error_code(std::errc::io_error);
+    const std::vector<std::pair<const char*, std::function<path(std::error_code&)>>> calls = {
+        {"weakly_canonical, nothing there", [&](std::error_code& ec) { return table.weakly_canonical(unixy("x/y"), ec); }},
+        {"weakly_canonical, missing tail", [&](std::error_code& ec) { return table.weakly_canonical(unixy("/d/x"), ec); }},
+        {"weakly_canonical, all there", [&](std::error_code& ec) { return table.weakly_canonical(unixy("/d"), ec); }},
+        {"absolute_path, rooted", [&](std::error_code& ec) { return table.absolute_path(unixy("/r"), unixy("/d"), ec); }},
+        {"absolute_path, relative", [&](std::error_code& ec) { return table.absolute_path(unixy("r"), unixy("/d"), ec); }},
+    };
+    for (const auto& [name, call] : calls) {
+        std::error_code ec = stale;
+        EXPECT_FALSE(call(ec).empty()) << name;
+        EXPECT_FALSE(ec) << name;
+    }
 }
 
 }  // namespace
