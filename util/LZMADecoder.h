@@ -41,13 +41,14 @@ public:
     bool finish();
 
     void reset();
+    // reset() after reporting "UnLZMA failed: resetting state." on standard error.
+    void fail();
 
 private:
     struct State;  // holds the SDK's decoder, whose headers only the implementation includes
 
     bool start_stream();
     bool decode(const unsigned char* input, std::size_t length);
-    void fail();
 
     Sink sink_;
     std::unique_ptr<State> state_;

@@ -317,18 +317,28 @@ TEST_F(LzmaBadStream, EmptySinkFailsTheFirstChunk) {
               "LZMA node failed to pass extracted data further. Size: 65536\n" + reset_message);
 }
 
-TEST_F(LzmaBadStream, ResetMidStreamStartsOver) {
-    std::string decoded;
-    LZMADecoder decoder([&](std::string_view chunk) {
-        decoded.append(chunk);
-        return true;
-    });
-    EXPECT_EQ(feed(decoder, {sized_.substr(0, 1000)}), "");
-    decoder.reset();
-    decoded.clear();
-    EXPECT_EQ(feed(decoder, {sized_}), "");
-    EXPECT_TRUE(decoder.finish());
-    EXPECT_EQ(decoded, original_);
+TEST_F(LzmaBadStream, ResetOrFailMidStreamStartsOver) {
+    const struct {
+        const char* name;
+        void (LZMADecoder::*start_over)();
+        std::string message;
+    } cases[] = {{"reset", &LZMADecoder::reset, ""}, {"fail", &LZMADecoder::fail, reset_message}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string decoded;
+        LZMADecoder decoder([&](std::string_view chunk) {
+            decoded.append(chunk);
+            return true;
+        });
+        EXPECT_EQ(feed(decoder, {sized_.substr(0, 1000)}), "");
+        CaptureStderr();
+        (decoder.*c.start_over)();
+        EXPECT_EQ(GetCapturedStderr(), c.message);
+        decoded.clear();
+        EXPECT_EQ(feed(decoder, {sized_}), "");
+        EXPECT_TRUE(decoder.finish());
+        EXPECT_EQ(decoded, original_);
+    }
 }
 
 TEST(LzmaDecoder, NothingFedIsNotFinished) {
