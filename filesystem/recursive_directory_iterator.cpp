@@ -85,7 +85,7 @@ bool recursive_directory_iterator::read_next() {
         return false;
     }
     if (!got) return false;
-    if (is_plain_name(name)) {
+    if (is_plain_name(name) && !back.entry.path.components.empty()) {
         back.entry.path.components.back() = name;  // what replace_filename would make, cheaper
     } else {
         back.entry.replace_filename(path::fromAbstractPath(name));

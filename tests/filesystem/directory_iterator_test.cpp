@@ -194,6 +194,49 @@ TEST(DirectoryWalk, AFailedKindQueryEndsTheWalk) {
     EXPECT_EQ(ec, std::errc::permission_denied);
 }
 
+// A folder that hands out a fixed list of names, whatever they are, and calls every entry a file.
+class scripted_filesystem : public base_filesystem {
+public:
+    explicit scripted_filesystem(std::vector<std::string> names) : names_(std::move(names)) {}
+
+    file_status symlink_status(const path&, std::error_code& ec) const override {
+        ec.clear();
+        return {file_type::regular, 0};
+    }
+    std::unique_ptr<base_directory> open_directory(const path&, std::error_code& ec) const override {
+        ec.clear();
+        return std::make_unique<listing>(names_);
+    }
+
+private:
+    struct listing : base_directory {
+        explicit listing(std::vector<std::string> names) : names(std::move(names)) {}
+        bool advance(std::error_code&, std::string& name) override {
+            if (next == names.size()) {
+                done = true;
+                name.clear();
+                return false;
+            }
+            name = names[next++];
+            return true;
+        }
+        bool finished() const override { return done; }
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        bool done = false;
+    };
+    std::vector<std::string> names_;
+};
+
+TEST(DirectoryWalk, NamesThatAreNoPlainNameFollowTheReplaceFilenameRule) {
+    // An empty name replaces the last name by nothing; under a lone root the entry is then
+    // the empty path, whose parent is the empty path again.
+    scripted_filesystem fs({"", "c", "x/y", "d"});
+    std::error_code ec;
+    EXPECT_EQ(walk(fs, path::fromUnixyPath("/"), ec), (std::vector<std::string>{"/", "c", "x/y", "x/d"}));
+    EXPECT_FALSE(ec);
+}
+
 TEST(DirectoryEntry, ReplaceFilenameJoinsToTheParent) {
     directory_entry entry{nullptr, path::fromUnixyPath("/a/b")};
     entry.replace_filename(path::fromUnixyPath("c/d"));
