@@ -3,9 +3,23 @@
 #include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 using kelmor::filesystem::file_type;
+
+namespace {
+
+// Through the same name, a link or a hard link: opening the destination for writing would
+// truncate the only copy of the bytes before they are read.
+bool isSameFile(const std::string& first, const std::string& second) {
+    struct stat a {}, b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 File::File(const kelmor::filesystem::path& path) : path(path) {}
 
@@ -75,6 +89,7 @@ bool File::copy(const kelmor::filesystem::path& destination) {
     // The source is opened first, so a missing or unreadable one leaves the destination alone.
     std::ifstream in(path.toUnixyPath(), std::ios::in | std::ios::binary);
     if (!in.is_open()) return false;
+    if (isSameFile(path.toUnixyPath(), destination.toUnixyPath())) return false;
 
     std::ofstream out(destination.toUnixyPath(), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return false;

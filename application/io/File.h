@@ -6,6 +6,7 @@
 //
 // `copy` never touches the destination unless the source could be opened (a missing source
 // leaves an existing destination as it was), and an empty source copies as an empty file.
+// A copy onto the source itself (the same name, a link or a hard link to it) fails untouched.
 // `move` is a rename only, never a copy and a removal; across devices it fails with a message.
 // A File belongs to one thread; copying a File copies only its path, never an open stream.
 #include "filesystem/path.h"

@@ -149,6 +149,16 @@ TEST_F(FileTest, CopyFromAnUnusableSourceLeavesTheDestinationAlone) {
     }
 }
 
+TEST_F(FileTest, CopyOntoItselfFailsAndKeepsTheData) {
+    writeText(p("only-copy"), "precious");
+    stdfs::create_symlink(p("only-copy"), p("link"));
+    stdfs::create_hard_link(p("only-copy"), p("hard-link"));
+    for (const char* destination : {"only-copy", "link", "hard-link"}) {
+        EXPECT_FALSE(File(at(p("only-copy"))).copy(at(p(destination)))) << destination;
+        EXPECT_EQ(contents(p("only-copy")), "precious") << destination;
+    }
+}
+
 TEST_F(FileTest, CopyIntoAMissingFolderFails) {
     writeText(p("source"), "data");
     EXPECT_FALSE(File(at(p("source"))).copy(at(p("missing/target"))));
