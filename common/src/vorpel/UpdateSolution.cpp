@@ -54,20 +54,46 @@ void split_by_presence(const A& a, const B& b, OnlyInA onlyInA, OnlyInB onlyInB,
 
 // The first source the updater can fetch: a download, raw or LZMA. Sources of an unknown
 // compression are passed over, whatever their size.
-const source_entry* fetchableSource(const release& target, const std::string& sha1) {
-    const auto sources = target.sources.find(sha1);
-    if (sources == target.sources.end()) return nullptr;
-    for (const source_entry& source : sources->second) {
+const source_entry* fetchableSource(const release::source_set& sources) {
+    for (const source_entry& source : sources) {
         const bool fetchable = source.compression == CompressionType::Raw || source.compression == CompressionType::Lzma;
         if (source.kind == download_source_kind && fetchable) return &source;
     }
     return nullptr;
 }
 
+// Where the content of each SHA-1 is fetched from. Files come in path order, so their contents
+// come in random order: when many are needed, one walk of the target's sources into a hash table
+// beats a tree lookup (a cache miss per level) for each.
+class source_lookup {
+public:
+    source_lookup(const release& target, std::size_t contentsNeeded) : target_(target) {
+        if (contentsNeeded * 4 < target.sources.size()) return;
+        table_.max_load_factor(1.0f);
+        table_.reserve(target.sources.size());
+        for (const auto& [sha1, sources] : target.sources) table_.emplace(sha1, fetchableSource(sources));
+        tabled_ = true;
+    }
+
+    const source_entry* find(const std::string& sha1) const {
+        if (tabled_) {
+            const auto found = table_.find(sha1);
+            return found == table_.end() ? nullptr : found->second;
+        }
+        const auto found = target_.sources.find(sha1);
+        return found == target_.sources.end() ? nullptr : fetchableSource(found->second);
+    }
+
+private:
+    const release& target_;
+    bool tabled_ = false;
+    std::unordered_map<std::string_view, const source_entry*> table_;
+};
+
 class plan_builder {
 public:
     plan_builder(const path& staging, const release& target, std::size_t contents)
-        : staging_(staging), target_(target) {
+        : staging_(staging), sources_(target, contents) {
         scheduled_.max_load_factor(1.0f);
         scheduled_.reserve(contents);
     }
@@ -91,7 +117,7 @@ public:
     bool addContent(const path& file, const file_entry& entry) {
         auto known = scheduled_.find(entry.sha1);
         if (known == scheduled_.end()) {
-            const source_entry* source = fetchableSource(target_, entry.sha1);
+            const source_entry* source = sources_.find(entry.sha1);
             if (source == nullptr) return false;
             path staged = staging_ / entry.sha1;
             plan.downloads.emplace_back(entry, *source, staged);
@@ -108,7 +134,7 @@ public:
 
 private:
     const path& staging_;
-    const release& target_;
+    const source_lookup sources_;
     struct scheduled_content {
         CompressionType compression;
         path staged;
