@@ -38,7 +38,8 @@ NumberResult readSigned(const Json::Value& value, std::int64_t& out) {
         }
         case Json::realValue: {
             const double real = value.asDouble();
-            if (!(real > -twoToThe63 - 1.0 && real < twoToThe63)) {  // also refuses NaN
+            // -2^63 itself fits; "-2^63 - 1" would round back to -2^63 in double arithmetic.
+            if (!(real >= -twoToThe63 && real < twoToThe63)) {  // also refuses NaN
                 return NumberResult::OutOfRange;
             }
             out = static_cast<std::int64_t>(real);

@@ -61,6 +61,8 @@ TEST(JsonRead, NumbersAreCheckedAgainstTheirTargetType) {
     {"ll", "2147483648", "", "2147483648"},
     {"ll", "1e30", Ctx::VALUE_OUT_OF_RANGE, "0"},
     {"ll", "-12.9", "", "-12"},
+    {"ll", "-9223372036854775808.0", "", "-9223372036854775808"},
+    {"ll", "9223372036854775808.0", Ctx::VALUE_OUT_OF_RANGE, "0"},
     {"ull", "18446744073709551615", "", "18446744073709551615"},
     {"ull", "1e30", Ctx::VALUE_OUT_OF_RANGE, "0"},
     {"ull", "-1", Ctx::VALUE_OUT_OF_RANGE, "0"},
