@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"EscapeThroughAnotherLink", {{"x/y", linkEntry("..")}, {"z", linkEntry("x/y/..")}}, "symlink z target x/y/.. does not"},
         // The disks of the platform ignore case: X/Y is the link x/y there.
         Hostile{"EscapeThroughALinkSpeltInAnotherCase", {{"x/y", linkEntry("..")}, {"z", linkEntry("X/Y/..")}}, "symlink z target X/Y/.. does not"},
+        // There A is the link a, so A/l is read from the folder a leads to.
+        Hostile{"EscapeFromAFolderThatIsALinkInAnotherCase", {{"a", linkEntry(".")}, {"A/l", linkEntry("..")}}, "symlink A/l target .. does not"},
         Hostile{"LinksDifferingOnlyInCase", {{"x/y", linkEntry(".")}, {"x/Y", linkEntry("../a/b")}}, "differ only in case"},
         Hostile{"LinkLoop", {{"a", linkEntry("b")}, {"b", linkEntry("a")}}, "symlink a target b does not"},
         Hostile{"FileAndFolder", {{"a", rawFile()}, {"a/b", rawFile()}}, "path a is listed as a file and as a directory"},

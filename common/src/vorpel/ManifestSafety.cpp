@@ -95,10 +95,11 @@ void checkKinds(release& r) {
 void checkLinkTargets(release& r) {
     const link_index links(r);
     for (const auto& [link, target] : r.links) {
-        std::vector<std::string> at(link.components.begin(), link.components.end());
-        at.pop_back();  // a link's target is read from the folder that holds the link
+        // A link's target is read from the folder that holds the link, which is reached through
+        // the release's links too: a folder spelt in another case may be one of them.
+        std::vector<std::string> at;
         int hops = 0;
-        if (staysInside(links, at, target, hops)) continue;
+        if (staysInside(links, at, link.parent_path(), hops) && staysInside(links, at, target, hops)) continue;
         detail::writeProblemLine("symlink ", link, " target ", printableText(target.toUnixyPath()),
                                  " does not resolve inside the release...\n");
         r.valid = false;
