@@ -117,6 +117,18 @@ TEST(ReleaseFromManifest, AnUnknownFormOfEqualSizeNeverShadowsTheRawOne) {
     EXPECT_EQ(plan.downloads[0].compression, CompressionType::Raw);
 }
 
+TEST(ReleaseFromManifest, AnUnknownFormOfAnotherFileNeverShadowsTheRawOne) {
+    // Both files hold one content: the first offers it only in an unknown form, the second raw,
+    // of the same size.
+    const built b = fromText(manifest({{"a", fileEntry(R"("raw": )" + download(a40, 5, "") + R"(, "xz": )" + download(c40, 5))},
+                                       {"b", fileEntry(R"("raw": )" + download(a40, 5))}}));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    const update_solution plan = computeUpdateSolution(p("/stage"), release(), b.r);
+    ASSERT_TRUE(plan.valid);
+    ASSERT_EQ(plan.downloads.size(), 1u);
+    EXPECT_EQ(plan.downloads[0].compression, CompressionType::Raw);
+}
+
 TEST(ReleaseFromManifest, BrokenEntriesAreReportedAndMakeTheReleaseInvalid) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> entries;

@@ -59,12 +59,15 @@ std::vector<source_entry> sourcesOf(release& r, const path& p, const SourceEntry
 
 // Sources of equal size are one element of the set, the first inserted staying: a form the
 // updater can fetch goes in before a form of an unknown compression, so the latter never
-// shadows the former.
+// shadows the former, and takes the place of one that another file of the same content left.
 void insertSources(release::source_set& set, std::vector<source_entry> sources) {
     for (const bool fetchable : {true, false}) {
         for (source_entry& source : sources) {
             const bool known = source.compression != CompressionType::Unknown;
-            if (known == fetchable) set.insert(std::move(source));
+            if (known != fetchable) continue;
+            const auto same = set.find(source);
+            if (known && same != set.end() && same->compression == CompressionType::Unknown) set.erase(same);
+            set.insert(std::move(source));
         }
     }
 }
