@@ -397,6 +397,37 @@ TEST_F(Queue, LibraryCleanUpWaitsForTheWorkerAndEndsItsTransfers) {
     EXPECT_EQ(restarted->status, NetRequestStatus::Success);
 }
 
+TEST_F(Queue, LibraryCleanUpDuringAStartStillEndsTheRunningTransfers) {
+    // Declared before the queue: its worker logs through the handler below until it is joined.
+    const std::string next = server.url("/status/201");
+    std::thread cleaner;
+    std::atomic<bool> armed{true};
+    NetQueue queue;
+    auto running = std::make_shared<NetRequest>(server.url("/hold/3000"));
+    std::future<void> runningDone = running->done.get_future();
+    queue.queue_action(running);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the transfer is under way
+
+    // The clean-up begins while the worker is starting the next request, after its check for
+    // a library that has gone away and before it drives the running transfer again.
+    logging::setLogHandler([&](std::string_view line) {
+        if (line.ends_with("NetQueue: Starting net action " + next) && armed.exchange(false)) {
+            cleaner = std::thread([] { CurlWrap::teardown(); });
+            while (CurlWrap::handle.load() != 0) std::this_thread::yield();
+        }
+    });
+    auto unstarted = std::make_shared<NetRequest>(next);
+    const bool unstartedEnded = runToCompletion(queue, unstarted, std::chrono::seconds(10));
+    // Nothing else is queued, so a worker that went idle here would leave it hanging.
+    const std::future_status ended = runningDone.wait_for(std::chrono::seconds(5));
+    if (cleaner.joinable()) cleaner.join();
+    ASSERT_TRUE(unstartedEnded);
+    EXPECT_EQ(unstarted->status, NetRequestStatus::Failed);
+    ASSERT_EQ(ended, std::future_status::ready);
+    EXPECT_EQ(running->status, NetRequestStatus::Failed);
+    ASSERT_TRUE(kelmor::net::initialize());
+}
+
 TEST_F(Queue, QueueThatNeverGotARequestIsDestroyedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     { NetQueue queue; }

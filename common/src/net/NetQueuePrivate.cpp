@@ -151,6 +151,7 @@ void NetQueuePrivate::thread_fn() {
     int running = 0;
     bool stop = false;
     while (!stop) {
+        bool libraryGone = false;
         {
             CurlWrap::Session session;
             if (CurlWrap::handle.load() == 0 && multi != nullptr) {
@@ -174,8 +175,11 @@ void NetQueuePrivate::thread_fn() {
             } else {
                 running = 0;
             }
+            // A clean-up that began during this pass left `running` at 0 with transfers still
+            // on the multi handle; the next pass ends them instead of idling over them.
+            libraryGone = multi != nullptr && CurlWrap::handle.load() == 0;
         }
-        if (running == 0) stop = waitForWork();
+        if (running == 0 && !libraryGone) stop = waitForWork();
     }
     {
         CurlWrap::Session session;
