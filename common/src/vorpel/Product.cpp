@@ -1,6 +1,6 @@
 #include "common/src/vorpel/Product.h"
 
-#include "common/src/vorpel/ManifestFile.h"
+#include "common/src/vorpel/WholeFile.h"
 
 namespace vorpel {
 
@@ -19,7 +19,7 @@ product product::fromVorpelManifest(const std::map<std::string, std::vector<Rele
 
 product product::fromVorpelManifestFile(kelmor::filesystem::base_filesystem& fs,
                                         const kelmor::filesystem::path& file, std::error_code& ec) {
-    std::optional<std::string> text = readManifestFile(fs, file, ec);
+    std::optional<std::string> text = readWholeFile(fs, file, ec);
     if (!text) return {};
     return fromVorpelManifestContents(*text);
 }

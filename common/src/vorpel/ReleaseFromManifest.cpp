@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/src/vorpel/ManifestFile.h"
+#include "common/src/vorpel/WholeFile.h"
 #include "common/src/vorpel/ManifestSafety.h"
 #include "common/src/vorpel/Manifests.h"
 #include "common/src/vorpel/ProblemLine.h"
@@ -145,7 +145,7 @@ release release::fromVorpelManifestContents(const std::string& text) {
 
 release release::fromVorpelManifestFile(kelmor::filesystem::base_filesystem& fs, const path& file,
                                         std::error_code& ec) {
-    std::optional<std::string> text = readManifestFile(fs, file, ec);
+    std::optional<std::string> text = readWholeFile(fs, file, ec);
     if (!text) {
         release empty;
         empty.valid = false;

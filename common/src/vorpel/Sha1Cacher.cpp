@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/src/vorpel/Sha1CacheFile.h"
+#include "common/src/vorpel/WholeFile.h"
 #include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 #include "util/SHA1.h"
@@ -11,21 +12,6 @@
 using kelmor::filesystem::path;
 
 namespace {
-
-std::optional<std::string> readWholeFile(const kelmor::filesystem::base_filesystem& fs, const path& file) {
-    std::error_code ec;
-    const std::uint64_t size = fs.file_size(file, ec);
-    if (ec) return std::nullopt;
-    kelmor::filesystem::file_handle handle = fs.open_file(file, "r", ec);
-    if (ec) return std::nullopt;
-    std::string text;
-    ec.clear();
-    const bool read = fs.read_file(handle, text, static_cast<unsigned long>(size), ec);
-    std::error_code ignored;
-    fs.close_file(handle, ignored);
-    if (!read || ec) return std::nullopt;
-    return text;
-}
 
 void reportMalformedLine(const std::string& text) {
     SENTRY_BREADCRUMB(Error, file) << KELMOR_LOG(Error) << "Error reading cached SHA-1: " << text;
@@ -44,7 +30,8 @@ Sha1Cacher::Sha1Cacher(const kelmor::filesystem::base_filesystem& fs, const path
 Sha1Cacher::~Sha1Cacher() { saveNow(); }
 
 void Sha1Cacher::load() {
-    const std::optional<std::string> text = readWholeFile(fs, cacheFile);
+    std::error_code ec;
+    const std::optional<std::string> text = vorpel::readWholeFile(fs, cacheFile, ec);
     if (!text) return;
     std::string_view rest = *text;
     while (!rest.empty()) {

@@ -1,4 +1,5 @@
-// Reads a whole manifest file through the filesystem interface: its size, then that many bytes.
+// Reads a whole file (a manifest, the SHA-1 cache) through the filesystem interface: its size,
+// then that many bytes.
 //
 // The empty optional, with `ec` set, when any step fails (sizing, opening, reading, closing);
 // after a successful read `ec` is clear. The stream is always closed once opened.
@@ -13,7 +14,7 @@
 
 namespace vorpel {
 
-std::optional<std::string> readManifestFile(kelmor::filesystem::base_filesystem& fs,
-                                            const kelmor::filesystem::path& file, std::error_code& ec);
+std::optional<std::string> readWholeFile(const kelmor::filesystem::base_filesystem& fs,
+                                         const kelmor::filesystem::path& file, std::error_code& ec);
 
 }  // namespace vorpel

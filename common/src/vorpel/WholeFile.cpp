@@ -1,9 +1,9 @@
-#include "common/src/vorpel/ManifestFile.h"
+#include "common/src/vorpel/WholeFile.h"
 
 namespace vorpel {
 
-std::optional<std::string> readManifestFile(kelmor::filesystem::base_filesystem& fs,
-                                            const kelmor::filesystem::path& file, std::error_code& ec) {
+std::optional<std::string> readWholeFile(const kelmor::filesystem::base_filesystem& fs,
+                                         const kelmor::filesystem::path& file, std::error_code& ec) {
     const auto size = fs.file_size(file, ec);
     if (ec) return std::nullopt;
     kelmor::filesystem::file_handle handle = fs.open_file(file, "rb", ec);
