@@ -11,6 +11,7 @@
 #include "common/src/utils/SentryEventText.h"
 #include "common/src/utils/SentryHandler.h"
 #include "common/src/utils/SentryProtocol.h"
+#include "common/src/utils/SentryTypes.h"
 #include "logging/Log.h"
 #include "reflection/Json.h"
 
@@ -54,8 +55,11 @@ void stopClientsBeforeNetworkCleanup() {
 SentryClient::SentryClient(const std::string& protocol, const std::string& publicKey, const std::string& host,
                            const std::string& project)
     : config(protocol, publicKey, host, project), queue(std::make_unique<kelmor::net::NetQueue>()) {
-    // The log must outlive this client, whose queue logs while it shuts down.
+    // The log and the name tables must outlive this client, whose queue logs and records while
+    // it shuts down, at exit too: made now, they are destroyed after the exit-time stop.
     logging::ensureInitialized();
+    details::severityMapping();
+    details::categoryMapping();
     registerTypes();
     LiveClients& live = liveClients();
     std::lock_guard<std::mutex> lock(live.mutex);
