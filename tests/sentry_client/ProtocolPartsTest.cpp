@@ -94,6 +94,12 @@ TEST(SentryBackoff, RetryAfterIsReadRoundedAndClamped) {
         if (c.value != nullptr) headers["retry-after"] = c.value;
         EXPECT_EQ(retryAfterSeconds(headers), c.seconds) << (c.value ? c.value : "(absent)");
     }
+    // Beyond the range of a double, leading zeros make a number as small as a negative exponent.
+    const std::string zeros(400, '0');
+    EXPECT_EQ(retryAfterSeconds({{"retry-after", " 0." + zeros + "1\r\n"}}), 0);
+    EXPECT_EQ(retryAfterSeconds({{"retry-after", " 0." + zeros + "1e800\r\n"}}), 86400);
+    EXPECT_EQ(retryAfterSeconds({{"retry-after", " 1" + zeros + "e-800\r\n"}}), 0);
+    EXPECT_EQ(retryAfterSeconds({{"retry-after", " 1" + zeros + "\r\n"}}), 86400);
 }
 
 TEST(SentryBackoff, RetryAfterHeaderNameMustBeLowerCase) {

@@ -26,6 +26,38 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+// For an unsigned decimal number too large or too small for a double: whether it is too large.
+// Its magnitude is the power of ten of its first non-zero digit plus its exponent, which is
+// never near zero for a number out of range, so "0.000...01" and "1e-400" are both small.
+bool beyondRangeIsLarge(std::string_view number) {
+    constexpr std::int64_t saturated = std::int64_t{1} << 40;
+    bool found = false;
+    bool fraction = false;
+    std::int64_t power = 0;
+    size_t at = 0;
+    for (; at < number.size() && number[at] != 'e' && number[at] != 'E'; ++at) {
+        if (number[at] == '.') {
+            fraction = true;
+        } else if (!fraction) {
+            if (found)
+                ++power;
+            else
+                found = number[at] != '0';
+        } else if (!found) {
+            --power;
+            found = number[at] != '0';
+        }
+    }
+    std::int64_t exponent = 0;
+    if (at + 1 < number.size()) {
+        for (size_t digit = at + 1; digit < number.size(); ++digit)
+            if (number[digit] >= '0' && number[digit] <= '9')
+                exponent = std::min(saturated, exponent * 10 + (number[digit] - '0'));
+        if (number[at + 1] == '-') exponent = -exponent;
+    }
+    return found && power + exponent >= 0;
+}
+
 // The number at the start of `text` (after blanks and an optional "+"), read the way a
 // decimal strtod reads it but without regard to the locale. A number too large for a double
 // reads as an infinity, one too small as zero; no number at all reads as nothing.
@@ -39,12 +71,9 @@ std::optional<double> leadingDecimal(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc()) return value;
     if (error != std::errc::result_out_of_range) return std::nullopt;
-    // Out of range: an exponent with a minus sign underflows, anything else overflows.
     const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-    const size_t exponent = number.find_first_of("eE");
     const bool negative = number.front() == '-';
-    if (exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-')
-        return negative ? -0.0 : 0.0;
+    if (!beyondRangeIsLarge(negative ? number.substr(1) : number)) return negative ? -0.0 : 0.0;
     const double infinity = std::numeric_limits<double>::infinity();
     return negative ? -infinity : infinity;
 }
