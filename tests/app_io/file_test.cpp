@@ -1,7 +1,7 @@
 #include "application/io/File.h"
 
 #include "common/src/utils/RecordSink.h"
-#include "log_capture.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 namespace stdfs = std::filesystem;
+using kelmor_test::LogCapture;
 using kelmor::filesystem::path;
 using kelmor_test::TempFolder;
 

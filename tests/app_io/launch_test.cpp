@@ -1,6 +1,6 @@
 #include "application/io/File.h"
 
-#include "log_capture.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 
 namespace stdfs = std::filesystem;
+using kelmor_test::LogCapture;
 using kelmor::filesystem::path;
 using kelmor_test::readLines;
 using kelmor_test::TempFolder;

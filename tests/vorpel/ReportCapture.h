@@ -8,41 +8,29 @@
 #include <vector>
 
 #include "common/src/utils/RecordSink.h"
-#include "logging/Log.h"
+#include "tests/fixtures/log_capture.h"
 
 namespace testsupport {
 
 class ReportCapture {
 public:
-    ReportCapture() : state_(std::make_shared<State>()) {
-        std::shared_ptr<State> state = state_;
-        logging::setLogHandler([state](std::string_view line) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->lines.emplace_back(line);
-        });
-        clear();  // lines of earlier tests are replayed into a new handler
-        previousSink_ = sentry::installRecordSink(std::make_shared<EventSink>(state_));
+    ReportCapture() : events_(std::make_shared<Events>()) {
+        previousSink_ = sentry::installRecordSink(std::make_shared<EventSink>(events_));
     }
-    ~ReportCapture() {
-        sentry::installRecordSink(previousSink_);
-        logging::resetLogHandler();
-    }
+    ~ReportCapture() { sentry::installRecordSink(previousSink_); }
 
     void clear() {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->lines.clear();
-        state_->events.clear();
+        log_.clear();
+        std::lock_guard<std::mutex> lock(events_->mutex);
+        events_->texts.clear();
     }
 
     std::vector<std::string> events() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->events;
+        std::lock_guard<std::mutex> lock(events_->mutex);
+        return events_->texts;
     }
 
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->lines;
-    }
+    std::vector<std::string> lines() const { return log_.lines(); }
 
     // The manifest parse reports of the log, each from "Error parsing manifest: " on.
     std::vector<std::string> parseErrors() const { return suffixesFrom(lines(), "Error parsing manifest: "); }
@@ -58,27 +46,27 @@ public:
     }
 
 private:
-    struct State {
+    struct Events {
         std::mutex mutex;
-        std::vector<std::string> lines;
-        std::vector<std::string> events;
+        std::vector<std::string> texts;
     };
 
     class EventSink : public sentry::RecordSink {
     public:
-        explicit EventSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        explicit EventSink(std::shared_ptr<Events> events) : events_(std::move(events)) {}
         void captureError(const std::string& text) override {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->events.push_back(text);
+            std::lock_guard<std::mutex> lock(events_->mutex);
+            events_->texts.push_back(text);
         }
         void addBreadCrumb(sentry::details::SentryBreadCrumb&&) override {}
         std::string filter(const std::string& text) override { return text; }
 
     private:
-        std::shared_ptr<State> state_;
+        std::shared_ptr<Events> events_;
     };
 
-    std::shared_ptr<State> state_;
+    kelmor_test::LogCapture log_;
+    std::shared_ptr<Events> events_;
     std::shared_ptr<sentry::RecordSink> previousSink_;
 };
 

@@ -12,6 +12,7 @@
 #include "filesystem/posix_filesystem.h"
 #include "inspection_tree.h"
 #include "logging/Log.h"
+#include "tests/fixtures/log_capture.h"
 #include "util/SHA1.h"
 
 namespace {
@@ -139,38 +140,24 @@ struct Records : sentry::RecordSink {
     std::vector<sentry::details::SentryBreadCrumb> crumbs;
 };
 
-struct LogLines {
-    LogLines() {
-        logging::setLogHandler([this](std::string_view line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.emplace_back(line);
-        });
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();  // lines kept from before are replayed into a new handler
-    }
-    ~LogLines() { logging::resetLogHandler(); }
-    std::vector<std::string> lines;
-    std::mutex mutex;
-};
-
 TEST_F(Sha1CacherTest, AMalformedLineEmptiesTheWholeCache) {
     writeFile(folder.path() / "x", "ex");
     const path x = file("x");
     const std::string bad = x.toAbstractPath() + " /#// " + bogus + " 42 ";
     writeCache(cacheLine(x, bogus) + bad + "\n" + cacheLine(file("y"), bogus));
-    LogLines log;
+    kelmor_test::LogCapture log;
     const auto records = std::make_shared<Records>();
     const auto before = sentry::installRecordSink(records);
     Sha1Cacher cacher(fs, cache);
     sentry::installRecordSink(before);
     EXPECT_EQ(cacher.getHash(x), SHA1::from_string("ex"));  // the good line before it went too
 
-    std::lock_guard<std::mutex> lock(log.mutex);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("Error reading cached SHA-1: " + bad), std::string::npos) << log.lines[0];
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Error reading cached SHA-1: " + bad), std::string::npos) << lines[0];
     std::lock_guard<std::mutex> recorded(records->mutex);
     ASSERT_EQ(records->crumbs.size(), 1u);
-    EXPECT_EQ(records->crumbs[0].message.get(), log.lines[0]);
+    EXPECT_EQ(records->crumbs[0].message.get(), lines[0]);
     EXPECT_EQ(records->crumbs[0].category.get(), "file");
     EXPECT_EQ(records->crumbs[0].level.get(), "error");
     ASSERT_EQ(records->events.size(), 1u);
