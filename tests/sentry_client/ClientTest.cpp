@@ -12,7 +12,7 @@
 
 #include "common/src/net/NetInit.h"
 #include "common/src/utils/SentryClient.h"
-#include "tests/sentry_client/LogCapture.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/sentry_client/StoreReceiver.h"
 
 namespace sentry {
@@ -46,7 +46,7 @@ protected:
         return requests[0]["body"];
     }
 
-    test::LogCapture log;
+    kelmor_test::LogCapture log;
 };
 
 TEST_F(SentryClientTest, EventGoesOnTheWireInTheStoreForm) {

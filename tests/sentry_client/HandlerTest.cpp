@@ -7,7 +7,7 @@
 
 #include "common/src/net/NetRequest.h"
 #include "common/src/utils/SentryHandler.h"
-#include "tests/sentry_client/LogCapture.h"
+#include "tests/fixtures/log_capture.h"
 
 namespace sentry::details {
 namespace {
@@ -25,7 +25,7 @@ protected:
         return handler.finish(&request);
     }
 
-    test::LogCapture log;
+    kelmor_test::LogCapture log;
     Backoff backoff;
     SentryHandler handler{&backoff};
     NetRequest request{"http://127.0.0.1:1/api/1/store/"};
@@ -47,7 +47,7 @@ TEST_F(SentryHandlerTest, UnknownKeyInTheAnswerOnlyWarns) {
 
 TEST_F(SentryHandlerTest, UnreadableAnswerFails) {
     for (const std::string& body : {std::string("not json"), std::string(R"({"id": 5})")}) {
-        test::LogCapture capture;
+        kelmor_test::LogCapture capture;
         SentryHandler fresh(&backoff);
         request.status = Status::Success;
         fresh.write(&request, body.data(), body.size());
@@ -59,7 +59,7 @@ TEST_F(SentryHandlerTest, UnreadableAnswerFails) {
 
 TEST_F(SentryHandlerTest, RateLimitAnswersSilenceTheClient) {
     for (const std::int32_t httpStatus : {429, 503}) {
-        test::LogCapture capture;
+        kelmor_test::LogCapture capture;
         backoff.reset();
         request.responseHeaders = {{"retry-after", " 2.6\r\n"}};
         EXPECT_EQ(complete(Status::Failed, httpStatus), 1);
