@@ -2,25 +2,11 @@
 
 #include <chrono>
 
-#include <date/date.h>
-
-#include "filesystem/path.h"
+#include "logging/LineHead.h"
 #include "logging/ProcessLog.h"
 
 namespace logging {
 namespace {
-
-// The caller's source file as shown in a line head: its last component, or its root when the
-// path has no component.
-std::string sourceFileName(std::string_view file) {
-    kelmor::filesystem::path source = kelmor::filesystem::path::fromUnixyPath(std::string(file));
-    return source.components.empty() ? source.root : source.components.back();
-}
-
-std::string currentUtcTime() {
-    const auto now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-    return date::format("%F %T", now);
-}
 
 // At the end, so that text set with str() is continued, not overwritten.
 constexpr std::ios_base::openmode openMode = std::ios_base::out | std::ios_base::ate;
@@ -33,8 +19,9 @@ LogStream::LogStream() : std::ostringstream(openMode) {
 
 LogStream::LogStream(Severity severity, std::string_view file, unsigned int line)
     : std::ostringstream(openMode) {
-    *this << '[' << SeverityReflectionInfo::nameOf(severity) << ": " << currentUtcTime() << ": "
-          << sourceFileName(file) << '(' << line << ")] ";
+    *this << '[' << SeverityReflectionInfo::nameOf(severity) << ": ";
+    writeUtcTime(*this, std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()));
+    *this << ": " << sourceFileName(file) << '(' << line << ")] ";
     prefix_ = str();
 }
 

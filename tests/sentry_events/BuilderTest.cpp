@@ -52,6 +52,23 @@ TEST_F(Builders, AttachedLineGivesTheRecordItsWholeTextAndIsWrittenAfterIt) {
     EXPECT_EQ(sink->sequence, order);
 }
 
+TEST_F(Builders, LineAttachedLateReplacesTheOwnTextAndALaterLineEndsTheEarlierOne) {
+    SENTRY_EVENT(Error) << "own text " << 1 << KELMOR_LOG(Error) << "from the line";
+    SENTRY_BREADCRUMB(Info, network) << KELMOR_LOG(Info) << "first" << KELMOR_LOG(Warning) << "second";
+    logMessage(Severity::Debug, "d.cpp", 1) << "ignored " << KELMOR_LOG(Error) << "an enabled line records";
+    ASSERT_EQ(sink->events.size(), 2u);
+    ASSERT_EQ(sink->crumbs.size(), 1u);
+    ASSERT_EQ(sink->lines.size(), 4u);
+    EXPECT_EQ(sink->events[0], sink->lines[0]);
+    EXPECT_EQ(sink->lines[0].substr(sink->lines[0].size() - 16), ")] from the line");
+    // The first line goes out when the second is attached; the record carries the second.
+    EXPECT_EQ(sink->lines[1].substr(sink->lines[1].size() - 8), ")] first");
+    EXPECT_EQ(sink->lines[2].rfind("[Warning: ", 0), 0u);
+    EXPECT_EQ(sink->crumbs[0].message.get(), sink->lines[2]);
+    EXPECT_EQ(sink->events[1], sink->lines[3]);
+    EXPECT_EQ(sink->lines[3].substr(sink->lines[3].size() - 26), ")] an enabled line records");
+}
+
 TEST_F(Builders, HiddenLineNeverReachesTheRecordInTheClear) {
     SENTRY_EVENT(Error) << KELMOR_LOG(Error).hide() << "token s3cr3t";
     SENTRY_BREADCRUMB(Info, config) << KELMOR_LOG(Info).hide() << "token s3cr3t";

@@ -1,42 +1,51 @@
 #include "common/src/utils/SentryBuilders.h"
 
 #include "common/src/utils/RecordSink.h"
+#include "logging/LineHead.h"
 
 namespace sentry {
 
 namespace detail {
 
-namespace {
-std::string leafOf(std::string_view file) {
-    const kelmor::filesystem::path source = kelmor::filesystem::path::fromUnixyPath(std::string(file));
-    return source.components.empty() ? source.root : source.components.back();
+RecordText::RecordText() = default;
+
+RecordText::RecordText(Severity severity, std::string_view file, unsigned line) : enabled_(true) {
+    const std::string_view name = details::SeverityReflectionInfo::nameOf(severity);
+    const std::string_view leaf = logging::sourceFileName(file);
+    const std::string number = std::to_string(line);
+    head_.reserve(name.size() + leaf.size() + number.size() + 7);
+    head_.append("[").append(name).append(": ").append(leaf).append("(").append(number).append(")] ");
 }
-}  // namespace
 
-RecordText::RecordText() { text_.setstate(std::ios_base::badbit); }
-
-RecordText::RecordText(Severity severity, std::string_view file, unsigned line) {
-    text_ << '[' << details::SeverityReflectionInfo::nameOf(severity) << ": " << leafOf(file) << '(' << line << ")] ";
+std::ostringstream& RecordText::ownText() {
+    if (!text_) text_.emplace(head_, std::ios_base::out | std::ios_base::ate);
+    return *text_;
 }
 
 void RecordText::attach(logging::LogStream& line) {
-    logLine_ = std::move(line);
-    attached_ = true;
-    text_.str(std::string());
-    text_.clear();
+    if (logLine_)
+        *logLine_ = std::move(line);
+    else
+        logLine_.emplace(std::move(line));
+    text_.reset();
 }
 
 bool RecordText::finish(std::string& text) {
-    if (attached_) {
-        const std::string line = logLine_.str();
+    if (logLine_) {
         // The line keeps its message in clear until it is written; the record must not.
-        if (logLine_.isHidden() && !line.empty())
-            text_ << logLine_.prefix() << "[hidden]";
+        if (logLine_->isHidden() && !logLine_->str().empty())
+            text = logLine_->prefix() + "[hidden]";
         else
-            text_ << line;
+            text = logLine_->str();
+        return !text.empty();
     }
-    if (text_.fail()) return false;
-    text = text_.str();
+    if (!enabled_) return false;
+    if (!text_) {
+        text = head_;
+    } else {
+        if (text_->fail()) return false;
+        text = text_->str();
+    }
     return !text.empty();
 }
 

@@ -13,6 +13,7 @@
 // written. A Debug builder records nothing unless an enabled line is attached. Builders never
 // throw and live for one statement.
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@
 namespace sentry {
 
 namespace detail {
-// The parts both builders share: the attached line and the builder's own text.
+// The parts both builders share: the attached line and the builder's own text. Most records
+// carry a log line, which replaces the builder's own text, so that text's stream is only made
+// on the first insertion before a line is attached, and the line is adopted by move
+// construction rather than into a stream made in advance.
 class RecordText {
 public:
     RecordText();
@@ -35,18 +39,22 @@ public:
     void attach(logging::LogStream& line);
     template <typename T>
     void put(const T& value) {
-        if (attached_)
-            logLine_ << value;
-        else
-            text_ << value;
+        if (logLine_)
+            *logLine_ << value;
+        else if (enabled_)
+            ownText() << value;
     }
     // The record's text, or false when nothing is to be recorded.
     bool finish(std::string& text);
 
 private:
-    bool attached_ = false;
-    logging::LogStream logLine_;
-    std::ostringstream text_;
+    std::ostringstream& ownText();
+
+    bool enabled_ = false;
+    // "[Severity: file(line)] ", the whole text until something is streamed in.
+    std::string head_;
+    std::optional<logging::LogStream> logLine_;
+    std::optional<std::ostringstream> text_;
 };
 
 // The stream operators both builders offer.
