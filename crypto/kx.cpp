@@ -64,8 +64,8 @@ int kx_n_1_with_ephemeral(hydro_kx_session_keypair* kp, std::uint8_t packet1[hyd
     return 0;
 }
 
-void kx_keygen_deterministic(hydro_kx_keypair* kp, const std::uint8_t seed[hydro_kx_SEEDBYTES]) {
-    random_buf_deterministic(kp->sk, sizeof kp->sk, seed);
+void kx_keygen_deterministic(hydro_kx_keypair* kp, const std::uint8_t source[hydro_kx_SEEDBYTES]) {
+    random_buf_deterministic(kp->sk, sizeof kp->sk, source);
     if (x25519_scalarmult_base(kp->pk, kp->sk) != 0) std::abort();
 }
 

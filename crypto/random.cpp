@@ -22,15 +22,15 @@ void random_buf(void* out, std::size_t len) {
     randombytes_buf(out, len);
 }
 
-void random_buf_deterministic(void* out, std::size_t len, const std::uint8_t seed[random_SEEDBYTES]) {
+void random_buf_deterministic(void* out, std::size_t len, const std::uint8_t source[random_SEEDBYTES]) {
     std::uint8_t state[gimli_BLOCKBYTES] = {};
     state[0] = 7;
     std::memcpy(state + 1, "drbg256", 7);
     store_le64(state + 8, static_cast<std::uint64_t>(len));
     gimli_permute_tagged(state, gimli_TAG_HEADER);
-    gimli_xor_into_rate(state, seed, gimli_RATE);
+    gimli_xor_into_rate(state, source, gimli_RATE);
     gimli_permute_tagged(state, gimli_TAG_PAYLOAD);
-    gimli_xor_into_rate(state, seed + gimli_RATE, gimli_RATE);
+    gimli_xor_into_rate(state, source + gimli_RATE, gimli_RATE);
     gimli_permute_tagged(state, gimli_TAG_PAYLOAD);
 
     auto* bytes = static_cast<std::uint8_t*>(out);

@@ -13,44 +13,19 @@
 
 #include <json/reader.h>
 
+#include "common/src/vorpel/Manifests.h"
 #include "reflection/Reflection.h"
 
 namespace {
 
-struct Availability {
-    REFLECTION_STRUCT(Availability);
-    REFLECTION_FIELD(group, std::uint32_t);
-    REFLECTION_FIELD(progress, std::int32_t);
-};
+using vorpel::ProductManifest;
 
-struct Downloadable {
-    REFLECTION_STRUCT(Downloadable);
-    REFLECTION_FIELD(sha1, std::string);
-    REFLECTION_FIELD(size, std::uint64_t);
-    REFLECTION_FIELD(url, std::string);
-};
-
-struct ReleaseVersion {
-    REFLECTION_STRUCT(ReleaseVersion);
-    REFLECTION_FIELD(name, std::string);
-    REFLECTION_FIELD(released, std::string);
-};
-
-struct Release {
-    REFLECTION_STRUCT(Release);
-    REFLECTION_FIELD(availability, Availability);
-    REFLECTION_FIELD(manifest, Downloadable);
-    REFLECTION_FIELD(version, ReleaseVersion);
-};
-
-using ProductManifest = std::map<std::string, std::vector<Release>>;
-
-std::string hexDigits(std::uint64_t seed) {
+std::string hexDigits(std::uint64_t state) {
     static const char digits[] = "0123456789abcdef";
     std::string text(40, '0');
     for (char& c : text) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        c = digits[(seed >> 60) & 15];
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        c = digits[(state >> 60) & 15];
     }
     return text;
 }
@@ -62,11 +37,11 @@ const std::string& documentText() {
         std::string out = "{\n";
         const int components = 12;
         const int releasesPerComponent = 5000;
-        std::uint64_t seed = 1;
+        std::uint64_t next = 1;
         for (int c = 0; c < components; ++c) {
             out += "  \"component-" + std::to_string(c) + "\": [\n";
             for (int r = 0; r < releasesPerComponent; ++r) {
-                const std::string sha1 = hexDigits(seed++);
+                const std::string sha1 = hexDigits(next++);
                 char release[512];
                 std::snprintf(release, sizeof release,
                               "    {\"availability\": {\"group\": %d, \"progress\": %d},\n"

@@ -21,7 +21,7 @@ int kx_n_1_with_ephemeral(hydro_kx_session_keypair* kp, std::uint8_t packet1[hyd
                           const std::uint8_t peer_static_pk[hydro_kx_PUBLICKEYBYTES],
                           const std::uint8_t ephemeral_sk[hydro_kx_SECRETKEYBYTES]);
 
-// The key pair that hydro_kx_keygen would make if its random bytes came from `seed`.
-void kx_keygen_deterministic(hydro_kx_keypair* kp, const std::uint8_t seed[hydro_kx_SEEDBYTES]);
+// The key pair that hydro_kx_keygen would make if its random bytes came from `source`.
+void kx_keygen_deterministic(hydro_kx_keypair* kp, const std::uint8_t source[hydro_kx_SEEDBYTES]);
 
 }  // namespace hydro

@@ -1,5 +1,5 @@
 // Random bytes for ephemeral keys and secret-box IVs (the operating system's generator, via
-// libsodium), and the seeded generator that reproduces keys made from a seed.
+// libsodium), and the seeded generator that reproduces keys from fixed input bytes.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ bool ensure_sodium_ready();
 // Fills `out` with unpredictable bytes; ends the process when no randomness is available.
 void random_buf(void* out, std::size_t len);
 
-// The same `len` bytes for the same seed and length (bytes for different lengths are unrelated).
-void random_buf_deterministic(void* out, std::size_t len, const std::uint8_t seed[random_SEEDBYTES]);
+// The same `len` bytes for the same source bytes and length (bytes for different lengths are unrelated).
+void random_buf_deterministic(void* out, std::size_t len, const std::uint8_t source[random_SEEDBYTES]);
 
 }  // namespace hydro

@@ -146,15 +146,15 @@ TEST(Kdf, RejectsShortSubkeys) {
 
 TEST(Random, SeededGeneratorAndSeededKeyPairs) {
     for (const auto& v : vectors()["random_buf_deterministic"]) {
-        const auto seed = key_of(v["seed"]);
+        const auto source = key_of(v["seed"]);
         std::vector<std::uint8_t> out(v["out_len"].asUInt());
-        hydro::random_buf_deterministic(out.data(), out.size(), seed.data());
+        hydro::random_buf_deterministic(out.data(), out.size(), source.data());
         EXPECT_EQ(hex_of(out), v["output"].asString()) << "len " << out.size();
     }
     for (const auto& v : vectors()["kx_keygen_deterministic"]) {
-        const auto seed = key_of(v["seed"]);
+        const auto source = key_of(v["seed"]);
         hydro_kx_keypair kp;
-        hydro::kx_keygen_deterministic(&kp, seed.data());
+        hydro::kx_keygen_deterministic(&kp, source.data());
         EXPECT_EQ(hex_of(kp.sk, sizeof kp.sk), v["sk"].asString());
         EXPECT_EQ(hex_of(kp.pk, sizeof kp.pk), v["pk"].asString());
     }

@@ -71,8 +71,8 @@ inline std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string random_bytes(std::size_t length, std::uint32_t seed) {
-    std::mt19937 generator(seed);
+inline std::string random_bytes(std::size_t length, std::uint32_t stream) {
+    std::mt19937 generator(stream);
     std::string bytes(length, '\0');
     for (auto& c : bytes) c = static_cast<char>(generator() & 0xff);
     return bytes;

@@ -21,8 +21,8 @@ inline void writeFile(const std::filesystem::path& file, const std::string& byte
     std::filesystem::permissions(file, executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644));
 }
 
-inline std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
+inline std::string randomBytes(std::size_t size, unsigned stream) {
+    std::mt19937 generator(stream);
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(generator());
     return bytes;

@@ -14,9 +14,9 @@ std::string generateId() {
             continue;
         }
         std::random_device device("/dev/urandom");
-        std::uint32_t seed = static_cast<std::uint32_t>(device()) % 2147483647u;
-        if (seed == 0) seed = 1;
-        std::minstd_rand generator(seed);
+        std::uint32_t start = static_cast<std::uint32_t>(device()) % 2147483647u;
+        if (start == 0) start = 1;
+        std::minstd_rand generator(start);
         std::uniform_int_distribution<int> digit(0, 15);
         id[i] = digits[digit(generator)];
     }
