@@ -6,50 +6,14 @@
 #include "common/src/vorpel/Release.h"
 #include "common/src/vorpel/UpdateSolution.h"
 #include "filesystem/posix_filesystem.h"
+#include "manifest_text.h"
 #include "tests/fixtures/temp_folder.h"
 
 namespace vorpel {
 namespace {
 
 using kelmor::filesystem::path;
-
-const std::string a40(40, 'a');
-const std::string b40(40, 'b');
-const std::string c40(40, 'c');
-
-std::string download(const std::string& sha1, int size, const std::string& url = "http://127.0.0.1/x") {
-    return R"({"sha1": ")" + sha1 + R"(", "size": )" + std::to_string(size) + R"(, "url": ")" + url + R"("})";
-}
-std::string fileEntry(const std::string& downloads, bool executable = false) {
-    return R"({"type": "File", "executable": )" + std::string(executable ? "true" : "false") +
-           R"(, "downloads": {)" + downloads + "}}";
-}
-std::string rawFile(const std::string& sha1 = a40) { return fileEntry(R"("raw": )" + download(sha1, 3)); }
-std::string linkEntry(const std::string& target) { return R"({"type": "Link", "target": ")" + target + R"("})"; }
-const std::string directoryEntry = R"({"type": "Directory"})";
-
-// A manifest from (path text, entry JSON) pairs; path texts are JSON string contents.
-std::string manifest(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string text = R"({"files": {)";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += "\"" + entries[i].first + "\": " + entries[i].second;
-    }
-    return text + "}}";
-}
-
-struct built {
-    release r;
-    std::string errors;
-};
-
-built fromText(const std::string& text) {
-    ::testing::internal::CaptureStderr();
-    release r = release::fromVorpelManifestContents(text);
-    return {std::move(r), ::testing::internal::GetCapturedStderr()};
-}
-
-path p(const std::string& text) { return path::fromUnixyPath(text); }
+using namespace testing::manifest_text;
 
 TEST(ReleaseFromManifest, ALegitimateManifestGivesItsReleaseUntouched) {
     const built b = fromText(manifest({

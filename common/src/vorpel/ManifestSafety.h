@@ -21,10 +21,12 @@ bool isContentSha1(std::string_view text);
 std::string printableText(std::string_view text);
 
 // Checks what only the whole release shows: a path listed as two kinds (a file or a link that
-// is also a directory, which every entry below it implies), and links whose target is rooted or,
-// followed through the release's own links, leaves the release's folder. Links are matched
-// without regard to ASCII case, as a case-insensitive disk matches them, and two links whose
-// names differ only in case are refused. Every finding writes its line and clears `valid`.
+// is also a directory, which every entry below it implies), two entries that a case-insensitive
+// disk takes as one (NameClashes.h), and links whose target is rooted or, followed through the
+// release's own links, leaves the release's folder. Names are matched with the release's links
+// in their folded form (FoldedName.h), as a case-insensitive disk matches them; with no clash,
+// that walk and a case-sensitive disk's exact one reach the same place, or the exact one stops
+// at a name that does not exist. Every finding writes its line and clears `valid`.
 void checkWholeRelease(release& r);
 
 }  // namespace vorpel
