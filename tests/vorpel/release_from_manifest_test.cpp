@@ -114,6 +114,20 @@ TEST(ReleaseFromManifest, BrokenEntriesAreReportedAndMakeTheReleaseInvalid) {
     }
 }
 
+TEST(ReleaseFromManifest, EveryFolderAboveAnEntryIsAFolderOfTheRelease) {
+    // Listed after the deeper entries, and before them; one chain 300 levels deep.
+    std::string deep = "z";
+    for (int i = 0; i < 299; ++i) deep += "/z";
+    const built b = fromText(manifest({
+        {"a/b", directoryEntry}, {"a/b/c/d/f", rawFile()}, {"a/b/x", rawFile()}, {"a/q/r", linkEntry("../b")},
+        {deep + "/f", rawFile()}, {deep + "/g", rawFile()}, {"z/z/h", rawFile()},
+    }));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    release::path_set expected{p("a"), p("a/b"), p("a/b/c"), p("a/b/c/d"), p("a/q")};
+    for (path folder = p(deep); !folder.empty(); folder = folder.parent_path()) expected.insert(folder);
+    EXPECT_EQ(b.r.directories, expected);
+}
+
 TEST(ReleaseFromManifest, AnUnreadableTextGivesAnEmptyInvalidRelease) {
     const built b = fromText("{\"files\": ");
     EXPECT_FALSE(b.r.valid);

@@ -15,10 +15,16 @@ namespace {
 using kelmor::filesystem::path;
 using detail::writeProblemLine;
 
+// Every folder of `directories` has its ancestors there too, so the first ancestor already
+// present ends the climb: entries deep in one folder cost one step each, not one per level.
 void addAncestors(release& r, const path& p) {
     for (path parent = p.parent_path(); !parent.empty(); parent = parent.parent_path()) {
-        r.directories.insert(parent);
+        if (!r.directories.insert(parent).second) return;
     }
+}
+
+void addDirectory(release& r, const path& p) {
+    if (r.directories.insert(p).second) addAncestors(r, p);
 }
 
 CompressionType compressionNamed(const std::string& name) {
@@ -115,8 +121,7 @@ release release::fromVorpelManifest(const ReleaseManifest& manifest) {
         }
         switch (entry.type.get()) {
         case SourceType::Directory:
-            r.directories.insert(p);
-            addAncestors(r, p);
+            addDirectory(r, p);
             break;
         case SourceType::Link:
             addLink(r, p, entry);
