@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ TEST(ReleaseFromManifest, EveryFolderAboveAnEntryIsAFolderOfTheRelease) {
     EXPECT_EQ(b.r.directories, expected);
 }
 
+TEST(ReleaseFromManifest, SizesUpToTheLargestSigned64BitValueAreKept) {
+    const std::uint64_t largest = 9223372036854775807ull;
+    const built b = fromText(manifest({{"f", fileEntry(R"("raw": )" + download(a40, largest))}}));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    EXPECT_EQ(b.r.files.at(p("f")).size, largest);
+}
+
 TEST(ReleaseFromManifest, AnUnreadableTextGivesAnEmptyInvalidRelease) {
     const built b = fromText("{\"files\": ");
     EXPECT_FALSE(b.r.valid);
@@ -208,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"FileAndFolder", {{"a", rawFile()}, {"a/b", rawFile()}}, "path a is listed as a file and as a directory"},
         Hostile{"FileAndDeclaredFolder", {{"a", rawFile()}, {"a/b", directoryEntry}}, "path a is listed as a file and as a directory"},
         Hostile{"FileThroughLink", {{"lib", linkEntry("/usr/lib")}, {"lib/x", rawFile()}}, "path lib is listed as a symlink and as a directory"},
+        // The updater adds sizes up in signed 64-bit sums.
+        Hostile{"SizeBeyondTheSignedRange", {{"f", fileEntry(R"("raw": )" + download(a40, 1ull << 63))}}, "File f has a size out of range: 9223372036854775808."},
+        Hostile{"ServedSizeBeyondTheSignedRange", {{"f", fileEntry(R"("lzma": )" + download(b40, ~0ull) + R"(, "raw": )" + download(a40, 3))}}, "lzma source of f has a size out of range: 18446744073709551615..."},
+        Hostile{"SizesAddingUpBeyondTheSignedRange", {{"f", fileEntry(R"("raw": )" + download(a40, 1ull << 62))}, {"g", fileEntry(R"("raw": )" + download(b40, 1ull << 62))}}, "the files of the release add up to more than 9223372036854775807 bytes..."},
         Hostile{"LinkAndFolder", {{"d", linkEntry("e")}, {"d/f", directoryEntry}}, "path d is listed as a symlink and as a directory"}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 

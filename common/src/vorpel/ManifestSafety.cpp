@@ -1,7 +1,10 @@
 #include "common/src/vorpel/ManifestSafety.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -118,6 +121,27 @@ void checkKinds(release& r) {
     }
 }
 
+// Each size is in range already (so a sum still in range never wraps), yet a few of them
+// together may leave the updater's sums.
+template <class Sizes>
+void checkTotal(release& r, const Sizes& sizes, const char* what) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t size : sizes) {
+        total += size;
+        if (isSizeInRange(total)) continue;
+        detail::writeProblemLine("the ", what, " of the release add up to more than ",
+                                 std::numeric_limits<std::int64_t>::max(), " bytes...\n");
+        r.valid = false;
+        return;
+    }
+}
+
+void checkTotals(release& r) {
+    checkTotal(r, r.files | std::views::values | std::views::transform(&file_entry::size), "files");
+    checkTotal(r, r.sources | std::views::values | std::views::join | std::views::transform(&source_entry::size),
+               "downloads");
+}
+
 void checkLinkTargets(release& r) {
     const link_tree links(r);
     for (const auto& [link, target] : r.links) {
@@ -141,6 +165,8 @@ bool isPlainRelativePath(const path& p) {
     }
     return true;
 }
+
+bool isSizeInRange(std::uint64_t size) { return size <= std::uint64_t(std::numeric_limits<std::int64_t>::max()); }
 
 bool isContentSha1(std::string_view text) {
     if (text.size() != 40) return false;
@@ -166,6 +192,7 @@ std::string printableText(std::string_view text) {
 }
 
 void checkWholeRelease(release& r) {
+    checkTotals(r);
     checkKinds(r);
     checkNameClashes(r);
     checkLinkTargets(r);

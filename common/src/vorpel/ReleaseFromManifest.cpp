@@ -57,6 +57,11 @@ std::vector<source_entry> sourcesOf(release& r, const path& p, const SourceEntry
             r.valid = false;
             continue;
         }
+        if (!isSizeInRange(download.size.get())) {
+            writeProblemLine(name, " source of ", p, " has a size out of range: ", download.size.get(), "...\n");
+            r.valid = false;
+            continue;
+        }
         found.push_back(source_entry{download_source_kind, compressionNamed(name), download.sha1.get(),
                                      download.url.get(), download.size.get()});
     }
@@ -88,6 +93,11 @@ void addFile(release& r, const path& p, const SourceEntry& entry) {
     const file_entry file{raw->second.sha1.get(), entry.executable.get(), raw->second.size.get()};
     if (!isContentSha1(file.sha1)) {
         writeProblemLine("File ", p, " has a malformed raw SHA-1.\n");
+        r.valid = false;
+        return;
+    }
+    if (!isSizeInRange(file.size)) {
+        writeProblemLine("File ", p, " has a size out of range: ", file.size, ".\n");
         r.valid = false;
         return;
     }
