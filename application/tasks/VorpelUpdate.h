@@ -22,7 +22,7 @@
 //    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
 //    leaves the operations before it applied and runs none after it;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused
-//    unless they are this user's own (see PrivateFolder.h); after a failure the staging folder
+//    unless they are this user's own (see StagingGuard.h); after a failure the staging folder
 //    keeps what was downloaded, except downloads that failed.
 // Empty callbacks are allowed.
 //
