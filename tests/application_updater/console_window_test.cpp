@@ -9,10 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -45,6 +45,16 @@ std::vector<std::string> splitLines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "status <n>" or "<n>0%", as the threads below write them.
+bool isWholeLine(const std::string& line) {
+    if (line.rfind("status ", 0) == 0) return allDigits(line.substr(7));
+    return line.size() >= 3 && line.substr(line.size() - 2) == "0%" && allDigits(line.substr(0, line.size() - 1));
 }
 
 // The calls an update task makes, in its order, for one short update.
@@ -139,8 +149,7 @@ TEST_F(ThroughAPipe, CallsFromTwoThreadsNeverSplitALine) {
         worker.join();
         // The pipe must not fill while both threads write.
         std::string text = drain(fds[0]);
-        for (const std::string& line : splitLines(text))
-            EXPECT_TRUE(std::regex_match(line, std::regex("status [0-9]+|[0-9]+0%"))) << line;
+        for (const std::string& line : splitLines(text)) EXPECT_TRUE(isWholeLine(line)) << line;
     }
 }
 
