@@ -43,7 +43,7 @@ private:
     const std::string& decodedSha1(const vorpel::update_operation& op) const;
 
     const kelmor::filesystem::base_filesystem& fs_;
-    const kelmor::filesystem::path& target_;
+    const kelmor::filesystem::path target_;
     const vorpel::release& release_;
     std::function<void(double)> progress_;
     int threads_;

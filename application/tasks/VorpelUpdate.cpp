@@ -96,8 +96,7 @@ bool component_update::checkFolder(const path& folder) {
     const folder_check check = ensurePrivateFolder(folder);
     if (check.problem == folder_problem::none) return true;
     if (check.problem == folder_problem::cannot_create)
-        UPDATE_CRUMB_ERROR << folder.toUnixyPath() << " could not be created as a directory. Error: "
-                           << check.error.message();
+        UPDATE_CRUMB_ERROR << folder << " could not be created as a directory. Error: " << check.error.message();
     else
         UPDATE_CRUMB_ERROR << describeFolderProblem(folder, check);
     return false;
