@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "application/BuildConfig.h"
+#include "application/ComponentFolders.h"
 #include "application/PrivateFolder.h"
 #include "filesystem/file_status.h"
 #include "filesystem/posix_filesystem.h"
@@ -86,11 +87,11 @@ void checkWorkDir(Settings& settings, const kelmor::filesystem::base_filesystem&
 }
 
 void deriveFolders(Settings& settings, const kelmor::filesystem::base_filesystem& fs, std::error_code& ec) {
-    // Windows keeps the components beside the application; macOS and Linux in the data folder.
-    const bool componentsInWorkDir = kelmor::platform::isOSX() || kelmor::platform::isLinux();
-    const path& base = componentsInWorkDir ? settings.workDir : settings.applicationDir;
-    if (settings.launcherDir.empty()) settings.launcherDir = base / (componentsInWorkDir ? "launcher" : "game");
-    settings.runtimeDir = base / "runtime" / settings.jreName;
+    const ComponentFolders folders =
+        componentFolders(kelmor::platform::isOSX(), kelmor::platform::isLinux(), settings.workDir,
+                         settings.applicationDir, settings.launcherDir, settings.jreName);
+    settings.launcherDir = folders.launcherDir;
+    settings.runtimeDir = folders.runtimeDir;
     if (settings.tmpDir.empty()) {
         settings.tmpDir = fs.temp_directory_path(ec) / "OrvalinthLauncher";
         ec.clear();
