@@ -22,10 +22,6 @@ if(KELMOR_BUILD_TIME STREQUAL "")
 else()
   set(_kelmor_build_time "${KELMOR_BUILD_TIME}")
 endif()
-if(NOT _kelmor_build_time MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9]Z$")
-  message(FATAL_ERROR "KELMOR_BUILD_TIME must read YYYY-MM-DDTHH:MM:SSZ, not \"${_kelmor_build_time}\"")
-endif()
-
 string(REPEAT "0" 40 _kelmor_no_revision)
 if(KELMOR_COMMIT_HASH STREQUAL "")
   find_package(Git QUIET)
@@ -41,27 +37,10 @@ if(KELMOR_COMMIT_HASH STREQUAL "")
 else()
   set(_kelmor_commit_hash "${KELMOR_COMMIT_HASH}")
 endif()
-string(REPEAT "[0-9a-f]" 40 _kelmor_revision_pattern)
-if(NOT _kelmor_commit_hash MATCHES "^${_kelmor_revision_pattern}$")
-  message(FATAL_ERROR "KELMOR_COMMIT_HASH must be 40 lower-case hexadecimal digits, not \"${_kelmor_commit_hash}\"")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/BuildConfigChecks.cmake)
+kelmor_check_build_constants("${_kelmor_build_time}" "${_kelmor_commit_hash}" "${KELMOR_UPDATE_MANIFEST_URL}")
 
-# Plain http would let anyone on the path choose what the bootstrap installs; only a server on
-# this machine (the loopback content backend of a local build) may be reached that way.
-set(_kelmor_url "${KELMOR_UPDATE_MANIFEST_URL}")
-if(_kelmor_url MATCHES "^https://[^/]+/")
-elseif(_kelmor_url MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?/")
-elseif(_kelmor_url MATCHES "^http://")
-  message(FATAL_ERROR "KELMOR_UPDATE_MANIFEST_URL may use plain http only for a loopback host: \"${_kelmor_url}\"")
-else()
-  message(FATAL_ERROR "KELMOR_UPDATE_MANIFEST_URL must be an https address: \"${_kelmor_url}\"")
-endif()
-
-# The texts become C string literals and compile definitions, so none may hold a quote, a
-# backslash, a list separator or a control character.
-string(ASCII 1 _kelmor_first_control)
-string(ASCII 31 _kelmor_last_control)
-set(KELMOR_BUILD_CONFIG_DEFINITIONS "")
+set(_kelmor_definitions "")
 foreach(_kelmor_pair IN ITEMS
     "KELMOR_BUILD_NUMBER|${KELMOR_BUILD_NUMBER}"
     "KELMOR_BUILD_TIME|${_kelmor_build_time}"
@@ -75,9 +54,9 @@ foreach(_kelmor_pair IN ITEMS
   string(SUBSTRING "${_kelmor_pair}" 0 ${_kelmor_bar} _kelmor_name)
   math(EXPR _kelmor_start "${_kelmor_bar} + 1")
   string(SUBSTRING "${_kelmor_pair}" ${_kelmor_start} -1 _kelmor_value)
-  if(_kelmor_value MATCHES "[\"\\\\;]" OR _kelmor_value MATCHES "[${_kelmor_first_control}-${_kelmor_last_control}]")
-    message(FATAL_ERROR "${_kelmor_name} must not hold quotes, backslashes, semicolons or control characters")
-  endif()
-  list(APPEND KELMOR_BUILD_CONFIG_DEFINITIONS "${_kelmor_name}=\"${_kelmor_value}\"")
+  kelmor_check_build_text(${_kelmor_name} "${_kelmor_value}")
+  list(APPEND _kelmor_definitions "${_kelmor_name}=\"${_kelmor_value}\"")
 endforeach()
+# Internal: the tests compare the constants with these definitions.
+set(KELMOR_BUILD_CONFIG_DEFINITIONS "${_kelmor_definitions}" CACHE INTERNAL "")
 message(STATUS "Build constants: build ${KELMOR_BUILD_NUMBER}, ${_kelmor_build_time}, ${_kelmor_commit_hash}, ${KELMOR_UPDATE_MANIFEST_URL}")
