@@ -1,0 +1,77 @@
+#pragma once
+// The fixture of the end-to-end tests: a sandboxed bundle (BootstrapSandbox.h) and the loopback
+// content backend on the built-in manifest address's port, serving a product manifest that the
+// test chooses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "SampleCoreBundles.h"
+#include "application/BuildConfig.h"
+#include "tests/bootstrap/BootstrapSandbox.h"
+#include "tests/fixtures/content_backend_process.h"
+
+namespace bootstrap_test {
+
+// The version names the product manifest offers; an absent one leaves its component out.
+struct Offered {
+    std::optional<std::string> bootstrap = std::string(BuildConfig.version);
+    std::optional<std::string> core = std::string("core-1");
+    std::optional<std::string> runtime = std::string("jre-1");
+};
+
+class BootstrapTest : public ::testing::Test {
+protected:
+    void startBackend() {
+        backend_ = std::make_unique<fixtures::ContentBackendProcess>(KELMOR_FIXTURES_DIR, std::vector<std::string>{},
+                                                                     builtInManifestPort());
+        ASSERT_TRUE(backend_->running()) << "port " << builtInManifestPort() << " is taken";
+    }
+
+    std::string builtInAddress() const { return BuildConfig.updateManifestURL; }
+
+    void serve(const Offered& offered) const { serveText(productManifest(offered)); }
+    void serveText(const std::string& text) const {
+        sandbox_.writeFile(backend_->root() + "/" + builtInManifestPath(), text);
+    }
+
+    std::string productManifest(const Offered& offered) const {
+        std::string text = "{";
+        const auto add = [&](const char* component, const std::optional<std::string>& version) {
+            if (!version) return;
+            if (text.size() > 1) text += ",";
+            text += std::string("\"") + component + "\":[" + releaseEntry(*version) + "]";
+        };
+        add("launcher-bootstrap", offered.bootstrap);
+        add("launcher-core", offered.core);
+        add("jre-x64", offered.runtime);
+        return text + "}";
+    }
+
+    // The installed state the default offer finds current: the sample core and both version
+    // files.
+    void installCurrent(const std::string& core = "core-1", const std::string& runtime = "jre-1",
+                        const std::string& coreBundle = sample_core::bundles::sample) const {
+        sandbox_.installCore(coreBundle);
+        sandbox_.writeFile(sandbox_.launcherDir() + "/.version", core);
+        sandbox_.writeFile(sandbox_.runtimeDir() + "/.version", runtime);
+    }
+
+    std::string canonical(const std::string& path) const { return std::filesystem::canonical(path).string(); }
+    std::vector<std::string> log() const { return logMessages(sandbox_.readFile(sandbox_.logFile()).value_or("")); }
+
+    BootstrapSandbox sandbox_;
+    std::unique_ptr<fixtures::ContentBackendProcess> backend_;
+
+private:
+    std::string releaseEntry(const std::string& version) const {
+        const std::string url = backend_ ? backend_->url("manifests/" + version + ".json") : std::string("http://x/");
+        return "{\"availability\":{\"group\":0,\"progress\":100},\"manifest\":{\"sha1\":\"" + std::string(40, 'a') +
+               "\",\"size\":2,\"url\":\"" + url + "\"},\"version\":{\"name\":\"" + version + "\",\"released\":\"\"}}";
+    }
+};
+
+}  // namespace bootstrap_test
