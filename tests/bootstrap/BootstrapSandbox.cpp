@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,9 +67,55 @@ void drain(int outFd, int errFd, RunResult& result, std::chrono::steady_clock::t
     result.allEnded = true;
 }
 
+// The programs a run starts: the bootstrap (either build, under its bundle name) and the
+// stand-in updater, under the updater's name.
+bool startedByARun(const std::string& command) {
+    return command == KELMOR_BUNDLE_EXECUTABLE || command == "nativeUpdater";
+}
+
+// Children of this process (relaunched instances come to it as orphans, it being their
+// subreaper) that a run started, by pid.
+std::vector<pid_t> runChildren() {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && startedByARun(text.substr(open + 1, close - open - 1)))
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Ends (when `kill` is set) and reaps every process a run left behind, so that a relaunch
+// chain that would never end cannot outlive its test.
+void collectRunChildren(bool kill) {
+    // A process ended here may have started another first, which then comes to this one.
+    for (int pass = 0; pass < 20; ++pass) {
+        const std::vector<pid_t> children = runChildren();
+        if (children.empty()) return;
+        for (pid_t child : children) {
+            if (kill) ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+}
+
 }  // namespace
 
 BootstrapSandbox::BootstrapSandbox(Updater updater) {
+    // Relaunched instances are detached from their parent; as their subreaper this process
+    // can still wait for them and end them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     fs::copy(KELMOR_BUNDLE_DIR, bundle(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::create_directories(fs::path(updaterPlace()).parent_path());
     fs::remove(updaterPlace());
@@ -92,6 +139,7 @@ std::string BootstrapSandbox::runtimeDir() const { return dataFolder() + "/runti
 
 void BootstrapSandbox::installCore(const std::string& variantBundle, const std::string& folder) const {
     const fs::path target = fs::path(folder.empty() ? launcherDir() : folder) / "launcher.bundle";
+    fs::remove_all(target);
     fs::create_directories(target.parent_path());
     fs::copy(variantBundle, target, fs::copy_options::recursive);
 }
@@ -195,6 +243,7 @@ RunResult BootstrapSandbox::run(const std::vector<std::string>& arguments,
     ::waitpid(pid, &status, 0);
     result.exited = WIFEXITED(status);
     result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+    collectRunChildren(!result.allEnded);
     return result;
 }
 

@@ -35,7 +35,7 @@ protected:
 
     void serve(const Offered& offered) const { serveText(productManifest(offered)); }
     void serveText(const std::string& text) const {
-        sandbox_.writeFile(backend_->root() + "/" + builtInManifestPath(), text);
+        sandbox().writeFile(backend_->root() + "/" + builtInManifestPath(), text);
     }
 
     std::string productManifest(const Offered& offered) const {
@@ -55,15 +55,29 @@ protected:
     // files.
     void installCurrent(const std::string& core = "core-1", const std::string& runtime = "jre-1",
                         const std::string& coreBundle = sample_core::bundles::sample) const {
-        sandbox_.installCore(coreBundle);
-        sandbox_.writeFile(sandbox_.launcherDir() + "/.version", core);
-        sandbox_.writeFile(sandbox_.runtimeDir() + "/.version", runtime);
+        sandbox().installCore(coreBundle);
+        sandbox().writeFile(sandbox().launcherDir() + "/.version", core);
+        sandbox().writeFile(sandbox().runtimeDir() + "/.version", runtime);
     }
 
     std::string canonical(const std::string& path) const { return std::filesystem::canonical(path).string(); }
-    std::vector<std::string> log() const { return logMessages(sandbox_.readFile(sandbox_.logFile()).value_or("")); }
+    // The log file's messages without the network queues' own lines, which the error client's
+    // queue writes while the program's static objects are made and destroyed.
+    std::vector<std::string> log() const {
+        std::vector<std::string> messages;
+        for (std::string& m : logMessages(sandbox().readFile(sandbox().logFile()).value_or("")))
+            if (m.rfind("NetQueue: ", 0) != 0) messages.push_back(std::move(m));
+        return messages;
+    }
 
-    BootstrapSandbox sandbox_;
+    // The sandbox of the test; a case of a table starts with a fresh one.
+    BootstrapSandbox& sandbox() const { return *sandbox_; }
+    void freshSandbox(BootstrapSandbox::Updater updater = BootstrapSandbox::Updater::StandIn) {
+        sandbox_.reset();
+        sandbox_ = std::make_unique<BootstrapSandbox>(updater);
+    }
+
+    std::unique_ptr<BootstrapSandbox> sandbox_ = std::make_unique<BootstrapSandbox>();
     std::unique_ptr<fixtures::ContentBackendProcess> backend_;
 
 private:

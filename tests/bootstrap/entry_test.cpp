@@ -23,34 +23,34 @@ protected:
 };
 
 TEST_F(NoUpdateNeeded, TheCoreRunsWithTheBootstrapsValuesAndTheLogFileIsWritten) {
-    const RunResult result = sandbox_.run({"-psn_0_1", "two words"});
+    const RunResult result = sandbox().run({"-psn_0_1", "two words"});
     ASSERT_TRUE(result.allEnded);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, builtInAddress() + "\n");
-    EXPECT_TRUE(sandbox_.updaterRuns().empty());
+    EXPECT_TRUE(sandbox().updaterRuns().empty());
 
-    const Json::Value report = sandbox_.coreReport();
+    const Json::Value report = sandbox().coreReport();
     ASSERT_TRUE(report.isObject()) << result.err;
     EXPECT_EQ(report["versionInfo"]["version"].asString(), BuildConfig.version);
     EXPECT_EQ(report["versionInfo"]["commitHash"].asString(), BuildConfig.commitHash);
     EXPECT_EQ(report["versionInfo"]["buildTime"].asString(), BuildConfig.buildTime);
     EXPECT_NE(report["credits"].asString().find("\"libraries\""), std::string::npos);
     EXPECT_EQ(report["updateManifestURL"].asString(), builtInAddress());
-    EXPECT_EQ(report["gameDataDir"].asString(), canonical(sandbox_.dataFolder()));
-    EXPECT_EQ(report["javaExecutable"].asString(), canonical(sandbox_.runtimeDir()) + "/jre.bundle/Contents/Home/bin/java");
+    EXPECT_EQ(report["gameDataDir"].asString(), canonical(sandbox().dataFolder()));
+    EXPECT_EQ(report["javaExecutable"].asString(), canonical(sandbox().runtimeDir()) + "/jre.bundle/Contents/Home/bin/java");
     EXPECT_EQ(report["lockDir"].asString(), "");
     EXPECT_TRUE(report["logger"].asBool());
     EXPECT_EQ(texts(report["launcherTypes"]), std::vector<std::string>{"orvalinth"});
     // The process's own arguments, unchanged: no "--nativeLauncherVersion".
-    EXPECT_EQ(texts(report["arguments"]), (std::vector<std::string>{sandbox_.executable(), "-psn_0_1", "two words"}));
+    EXPECT_EQ(texts(report["arguments"]), (std::vector<std::string>{sandbox().executable(), "-psn_0_1", "two words"}));
 
     const auto messages = log();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), std::string("Running launcher bootstrap (version ") + BuildConfig.version + ")");
     EXPECT_TRUE(hasMessage(messages, "Running launcher!"));
     // The core logs through the bootstrap's logger, into the same file.
-    EXPECT_TRUE(hasMessage(messages, "Sample launcher core running in " + canonical(sandbox_.dataFolder())));
+    EXPECT_TRUE(hasMessage(messages, "Sample launcher core running in " + canonical(sandbox().dataFolder())));
     EXPECT_EQ(messages.back(), "Launcher ended with 0");
 }
 
@@ -71,48 +71,50 @@ TEST_F(NoUpdateNeeded, OptionsChangeWhatTheCoreReceivesButNotWhereTheLogGoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(sandbox_.logFile());
+        std::filesystem::remove(sandbox().logFile());
         const kelmor_test::TempFolder other;
-        const std::string gameData = c.otherWorkDir ? other.path().string() : sandbox_.dataFolder();
+        const std::string gameData = c.otherWorkDir ? other.path().string() : sandbox().dataFolder();
         std::vector<std::string> arguments = c.arguments;
         for (std::string& argument : arguments)
             if (argument == "--workDir=WORKDIR") argument = "--workDir=" + gameData;
         if (c.otherWorkDir) {
             installCurrent();  // the data folder's copy must not be the one that runs
-            sandbox_.installCore(sample_core::bundles::sample, gameData + "/launcher");
-            sandbox_.writeFile(gameData + "/launcher/.version", "core-1");
-            sandbox_.writeFile(gameData + "/runtime/jre-x64/.version", "jre-1");
+            sandbox().installCore(sample_core::bundles::sample, gameData + "/launcher");
+            sandbox().writeFile(gameData + "/launcher/.version", "core-1");
+            sandbox().writeFile(gameData + "/runtime/jre-x64/.version", "jre-1");
         }
 
-        const RunResult result = sandbox_.run(arguments);
+        const RunResult result = sandbox().run(arguments);
         ASSERT_TRUE(result.allEnded);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        const Json::Value report = sandbox_.coreReport(gameData);
+        const Json::Value report = sandbox().coreReport(gameData);
         ASSERT_TRUE(report.isObject()) << result.err;
         EXPECT_EQ(report["lockDir"].asString(), c.lockDir);
         EXPECT_EQ(report["gameDataDir"].asString(), canonical(gameData));
         EXPECT_EQ(report["logger"].asBool(), c.logFile);
-        EXPECT_EQ(std::filesystem::exists(sandbox_.logFile()), c.logFile);
-        if (c.otherWorkDir) EXPECT_FALSE(std::filesystem::exists(gameData + "/launcher_log.txt"));
-        std::filesystem::remove(sandbox_.dataFolder() + "/sample_core_report.json");
+        EXPECT_EQ(std::filesystem::exists(sandbox().logFile()), c.logFile);
+        if (c.otherWorkDir) {
+            EXPECT_FALSE(std::filesystem::exists(gameData + "/launcher_log.txt"));
+        }
+        std::filesystem::remove(sandbox().dataFolder() + "/sample_core_report.json");
     }
 }
 
 TEST_F(NoUpdateNeeded, AnyResultOfTheCoresRunEndsWithZero) {
-    sandbox_.writeFile(sandbox_.dataFolder() + "/sample_core_result.txt", "7");
-    const RunResult result = sandbox_.run({});
+    sandbox().writeFile(sandbox().dataFolder() + "/sample_core_result.txt", "7");
+    const RunResult result = sandbox().run({});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(log().back(), "Launcher ended with 7");
 }
 
 TEST_F(NoUpdateNeeded, ARunOnAChannelStillHandsTheCoreTheBuiltInAddress) {
-    sandbox_.writeFile(sandbox_.dataFolder() + "/launcher_profiles.json",
+    sandbox().writeFile(sandbox().dataFolder() + "/launcher_profiles.json",
                        R"({"clientToken": "00", "settings": {"channel": "beta"}})");
-    const RunResult result = sandbox_.run({});
+    const RunResult result = sandbox().run({});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     ASSERT_FALSE(result.out.empty());
     EXPECT_NE(result.out, builtInAddress() + "\n");  // the channel's address was fetched
-    EXPECT_EQ(sandbox_.coreReport()["updateManifestURL"].asString(), builtInAddress());
+    EXPECT_EQ(sandbox().coreReport()["updateManifestURL"].asString(), builtInAddress());
 }
 
 }  // namespace

@@ -29,24 +29,23 @@ TEST_F(CoreNotStarted, EachLoadFailureShowsItsStatusRemovesTheVersionFilesAndEnd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BootstrapSandbox sandbox;
-        std::swap(sandbox_, sandbox);
+        freshSandbox();
         serve(Offered{});
         installCurrent();
-        std::filesystem::remove_all(sandbox_.launcherDir() + "/launcher.bundle");
-        if (c.coreBundle) sandbox_.installCore(c.coreBundle);
+        std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+        if (c.coreBundle) sandbox().installCore(c.coreBundle);
 
-        const RunResult result = sandbox_.run({});
+        const RunResult result = sandbox().run({});
         ASSERT_TRUE(result.allEnded);
         EXPECT_EQ(result.exitStatus, 1) << result.err;
-        const std::string text = "Couldn't load launcher core from " + canonical(sandbox_.launcherDir()) +
+        const std::string text = "Couldn't load launcher core from " + canonical(sandbox().launcherDir()) +
                                  "/launcher.bundle: " + c.status;
         EXPECT_NE(result.err.find("Orvalinth Launcher\n" + text + "\n"), std::string::npos) << result.err;
         EXPECT_TRUE(hasMessage(log(), text));
-        EXPECT_FALSE(std::filesystem::exists(sandbox_.launcherDir() + "/.version"));
-        EXPECT_FALSE(std::filesystem::exists(sandbox_.runtimeDir() + "/.version"));
-        EXPECT_TRUE(sandbox_.coreReport().isNull());
-        EXPECT_TRUE(sandbox_.updaterRuns().empty());
+        EXPECT_FALSE(std::filesystem::exists(sandbox().launcherDir() + "/.version"));
+        EXPECT_FALSE(std::filesystem::exists(sandbox().runtimeDir() + "/.version"));
+        EXPECT_TRUE(sandbox().coreReport().isNull());
+        EXPECT_TRUE(sandbox().updaterRuns().empty());
     }
 }
 
@@ -65,20 +64,19 @@ TEST_F(BootstrapTest, WithoutAUsableManifestTheInstalledCoreStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BootstrapSandbox sandbox;
-        std::swap(sandbox_, sandbox);
+        freshSandbox();
         backend_.reset();
         if (c.backendUp) startBackend();
         if (c.manifest) serveText(c.manifest);
         installCurrent("core-0", "jre-0");  // outdated, but nothing says so
 
-        const RunResult result = sandbox_.run({});
+        const RunResult result = sandbox().run({});
         ASSERT_TRUE(result.allEnded);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, builtInAddress() + "\n");
         EXPECT_TRUE(hasMessage(log(), c.error)) << result.err;
-        EXPECT_TRUE(sandbox_.coreReport().isObject());
-        EXPECT_TRUE(sandbox_.updaterRuns().empty());
+        EXPECT_TRUE(sandbox().coreReport().isObject());
+        EXPECT_TRUE(sandbox().updaterRuns().empty());
     }
 }
 
@@ -87,8 +85,8 @@ TEST_F(BootstrapTest, AReadOnlyExecutableCannotStartAndAsksToBeMoved) {
     serve(Offered{});
     installCurrent();
     // A private mount namespace, so the read-only view of the bundle vanishes with the run.
-    const std::string bundle = sandbox_.bundle();
-    const RunResult result = sandbox_.run(
+    const std::string bundle = sandbox().bundle();
+    const RunResult result = sandbox().run(
         {}, {},
         {"unshare", "--mount", "--propagation", "private", "sh", "-c",
          "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" && shift && exec \"$@\"", bundle,
@@ -100,17 +98,17 @@ TEST_F(BootstrapTest, AReadOnlyExecutableCannotStartAndAsksToBeMoved) {
               std::string::npos)
         << result.err;
     const auto messages = log();
-    EXPECT_EQ(messages.back(), "main executable is not writable: " + canonical(sandbox_.executable()));
+    EXPECT_EQ(messages.back(), "main executable is not writable: " + canonical(sandbox().executable()));
     EXPECT_TRUE(result.out.empty());       // no manifest address: no network activity
     EXPECT_TRUE(backend_->requestLog().empty());
-    EXPECT_TRUE(sandbox_.coreReport().isNull());
+    EXPECT_TRUE(sandbox().coreReport().isNull());
 }
 
 TEST_F(BootstrapTest, ANetworkLibraryThatDoesNotStartEndsTheRunWithAMessageBoxOnly) {
     startBackend();
     serve(Offered{});
     installCurrent();
-    const RunResult result = sandbox_.run(
+    const RunResult result = sandbox().run(
         {}, {{"LD_PRELOAD", KELMOR_CURL_INIT_FAILS}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1"}});
     ASSERT_TRUE(result.allEnded);
     EXPECT_EQ(result.exitStatus, 255) << result.err;

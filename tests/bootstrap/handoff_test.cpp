@@ -25,9 +25,9 @@ protected:
 
     // The updater's arguments for this sandbox's bundle, then the process's own.
     std::vector<std::string> expectedUpdaterArguments(const std::vector<std::string>& own) const {
-        const std::string bundle = canonical(sandbox_.bundle());
+        const std::string bundle = canonical(sandbox().bundle());
         std::vector<std::string> arguments = {"--nativePath", bundle, "--nativeStartupPath", bundle + "/Contents",
-                                              "--nativeExecutable", canonical(sandbox_.executable())};
+                                              "--nativeExecutable", canonical(sandbox().executable())};
         arguments.insert(arguments.end(), own.begin(), own.end());
         return arguments;
     }
@@ -41,9 +41,9 @@ protected:
         ASSERT_TRUE(result.allEnded);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, builtInAddress() + "\n" + builtInAddress() + "\n");  // one fetch per instance
-        const Json::Value report = sandbox_.coreReport();
+        const Json::Value report = sandbox().coreReport();
         ASSERT_TRUE(report.isObject()) << result.err;
-        std::vector<std::string> coreArguments = {sandbox_.executable()};
+        std::vector<std::string> coreArguments = {sandbox().executable()};
         coreArguments.insert(coreArguments.end(), own.begin(), own.end());
         EXPECT_EQ(texts(report["arguments"]), coreArguments);
         // The relaunched instance truncated the log: it holds that instance's run alone.
@@ -66,19 +66,18 @@ TEST_F(UpdateNeeded, TheUpdaterGetsTheBundlePathsAndTheArgumentsThenTheRelaunche
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BootstrapSandbox sandbox;
-        std::swap(sandbox_, sandbox);
+        freshSandbox();
         serve(Offered{});
         installCurrent(c.installedCore, c.installedRuntime);
-        sandbox_.setUpdaterScript({updatedVersionFile(sandbox_.launcherDir(), "core-1"),
-                                   updatedVersionFile(sandbox_.runtimeDir(), "jre-1"), "exit 0"});
-        const std::vector<std::string> own = {"--workDir", sandbox_.dataFolder(), "-psn_0_1"};
+        sandbox().setUpdaterScript({updatedVersionFile(sandbox().launcherDir(), "core-1"),
+                                   updatedVersionFile(sandbox().runtimeDir(), "jre-1"), "exit 0"});
+        const std::vector<std::string> own = {"--workDir", sandbox().dataFolder(), "-psn_0_1"};
 
-        const RunResult result = sandbox_.run(own);
+        const RunResult result = sandbox().run(own);
         expectRelaunchedCoreRun(result, own);
-        const auto runs = sandbox_.updaterRuns();
+        const auto runs = sandbox().updaterRuns();
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].cwd, canonical(sandbox_.bundle()));
+        EXPECT_EQ(runs[0].cwd, canonical(sandbox().bundle()));
         EXPECT_EQ(runs[0].arguments, expectedUpdaterArguments(own));
         EXPECT_EQ(runs[0].relaunched, "unset");
         for (const std::string& descriptor : runs[0].descriptors)
@@ -89,12 +88,12 @@ TEST_F(UpdateNeeded, TheUpdaterGetsTheBundlePathsAndTheArgumentsThenTheRelaunche
 TEST_F(UpdateNeeded, ASelfUpdateRelaunchesTheNewBootstrap) {
     serve(Offered{.bootstrap = std::string(KELMOR_NEXT_BUILD_NUMBER)});
     installCurrent();
-    sandbox_.setUpdaterScript({"replace " KELMOR_NEXT_BOOTSTRAP "\t" + sandbox_.executable(), "exit 0"});
+    sandbox().setUpdaterScript({"replace " KELMOR_NEXT_BOOTSTRAP "\t" + sandbox().executable(), "exit 0"});
 
-    const RunResult result = sandbox_.run({});
+    const RunResult result = sandbox().run({});
     expectRelaunchedCoreRun(result, {});
-    EXPECT_EQ(sandbox_.updaterRuns().size(), 1u);
-    EXPECT_EQ(sandbox_.coreReport()["versionInfo"]["version"].asString(), KELMOR_NEXT_BUILD_NUMBER);
+    EXPECT_EQ(sandbox().updaterRuns().size(), 1u);
+    EXPECT_EQ(sandbox().coreReport()["versionInfo"]["version"].asString(), KELMOR_NEXT_BUILD_NUMBER);
     EXPECT_EQ(log().front(), "Running launcher bootstrap (version " KELMOR_NEXT_BUILD_NUMBER ")");
 }
 
@@ -114,20 +113,19 @@ TEST_F(UpdateNeeded, ARelaunchNeverRepeatsTheUpdateThatStartedIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BootstrapSandbox sandbox;
-        std::swap(sandbox_, sandbox);
+        freshSandbox();
         serve(c.offered);
         installCurrent();
-        sandbox_.setUpdaterScript({"exit 0"});
+        sandbox().setUpdaterScript({"exit 0"});
         auto own = c.own;
         auto coreArguments = c.coreArguments;
         for (auto* list : {&own, &coreArguments})
-            std::replace(list->begin(), list->end(), std::string("WORKDIR"), sandbox_.dataFolder());
+            std::replace(list->begin(), list->end(), std::string("WORKDIR"), sandbox().dataFolder());
 
-        const RunResult result = sandbox_.run(own, {}, {}, std::chrono::seconds(30));
+        const RunResult result = sandbox().run(own, {}, {}, std::chrono::seconds(30));
         ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
         expectRelaunchedCoreRun(result, coreArguments);
-        EXPECT_EQ(sandbox_.updaterRuns().size(), 1u);
+        EXPECT_EQ(sandbox().updaterRuns().size(), 1u);
     }
 }
 
@@ -136,20 +134,20 @@ TEST_F(UpdateNeeded, AChainOfUpdatesEndsInTheCoreAndTheRelaunchedInstancesUpdate
     // core outdated and hands over once more, and the instance after that runs the core.
     serve(Offered{.bootstrap = std::string(KELMOR_NEXT_BUILD_NUMBER)});
     installCurrent("core-0");
-    sandbox_.setUpdaterScript(1, {"replace " KELMOR_NEXT_BOOTSTRAP "\t" + sandbox_.executable(), "exit 0"});
-    sandbox_.setUpdaterScript(2, {updatedVersionFile(sandbox_.launcherDir(), "core-1"), "exit 0"});
-    sandbox_.setUpdaterScript({"exit 5"});  // a third hand-off would fail the run
+    sandbox().setUpdaterScript(1, {"replace " KELMOR_NEXT_BOOTSTRAP "\t" + sandbox().executable(), "exit 0"});
+    sandbox().setUpdaterScript(2, {updatedVersionFile(sandbox().launcherDir(), "core-1"), "exit 0"});
+    sandbox().setUpdaterScript({"exit 5"});  // a third hand-off would fail the run
 
-    const RunResult result = sandbox_.run({"--lockDir=/l"});
+    const RunResult result = sandbox().run({"--lockDir=/l"});
     ASSERT_TRUE(result.allEnded);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, builtInAddress() + "\n" + builtInAddress() + "\n" + builtInAddress() + "\n");
-    const auto runs = sandbox_.updaterRuns();
+    const auto runs = sandbox().updaterRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].relaunched, "unset");
     EXPECT_EQ(runs[1].relaunched, "1");
     EXPECT_EQ(runs[1].arguments, expectedUpdaterArguments({"--lockDir=/l"}));
-    const Json::Value report = sandbox_.coreReport();
+    const Json::Value report = sandbox().coreReport();
     ASSERT_TRUE(report.isObject()) << result.err;
     EXPECT_EQ(report["versionInfo"]["version"].asString(), KELMOR_NEXT_BUILD_NUMBER);
     EXPECT_EQ(report["lockDir"].asString(), "/l");
@@ -168,49 +166,49 @@ TEST_F(UpdateNeeded, AFailedUpdaterEndsTheRunWithOneAndNoRelaunch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BootstrapSandbox sandbox(c.updater);
-        std::swap(sandbox_, sandbox);
+        freshSandbox(c.updater);
         serve(Offered{});
         installCurrent("core-0");
-        sandbox_.setUpdaterScript(c.script);
+        sandbox().setUpdaterScript(c.script);
 
-        const RunResult result = sandbox_.run({});
+        const RunResult result = sandbox().run({});
         ASSERT_TRUE(result.allEnded);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.exitStatus, 1) << result.err;
         EXPECT_EQ(result.out, builtInAddress() + "\n");  // no second instance
-        EXPECT_TRUE(sandbox_.coreReport().isNull());
+        EXPECT_TRUE(sandbox().coreReport().isNull());
         const auto messages = log();
         EXPECT_TRUE(hasMessage(messages, "We need to update - starting the updater."));
         EXPECT_TRUE(hasMessage(messages, c.extraLine, true)) << result.err;
-        if (c.updater == BootstrapSandbox::Updater::StandIn)
+        if (c.updater == BootstrapSandbox::Updater::StandIn) {
             EXPECT_EQ(messages.back(), "Updater failed for some reason... exiting with error.");
+        }
         EXPECT_FALSE(hasMessage(messages, "Bootstrap is relaunching because of an update."));
         // The version files stay: the installed core is not to blame.
-        EXPECT_TRUE(std::filesystem::exists(sandbox_.launcherDir() + "/.version"));
+        EXPECT_TRUE(std::filesystem::exists(sandbox().launcherDir() + "/.version"));
     }
 }
 
 TEST_F(UpdateNeeded, AnUpdaterThatIsNotExecutableCannotBeStarted) {
     serve(Offered{});
     installCurrent("core-0");
-    std::filesystem::permissions(sandbox_.updaterPlace(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const RunResult result = sandbox_.run({});
+    std::filesystem::permissions(sandbox().updaterPlace(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const RunResult result = sandbox().run({});
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_TRUE(hasMessage(log(), "Could not start the updater " + canonical(sandbox_.bundle()) + "/Contents/Orvalinth Updater.app/Contents/MacOS/nativeUpdater: ", true));
-    EXPECT_TRUE(sandbox_.updaterRuns().empty());
+    EXPECT_TRUE(hasMessage(log(), "Could not start the updater " + canonical(sandbox().bundle()) + "/Contents/Orvalinth Updater.app/Contents/MacOS/nativeUpdater: ", true));
+    EXPECT_TRUE(sandbox().updaterRuns().empty());
 }
 
 TEST_F(UpdateNeeded, ARefusedRelaunchIsAnErrorWithAMessageBoxAndEndsWithOne) {
     serve(Offered{});
     installCurrent("core-0");
     // The "updated" bootstrap is not a program at all.
-    const std::string junk = sandbox_.dataFolder() + "/junk";
-    sandbox_.writeFile(junk, "not a program");
+    const std::string junk = sandbox().dataFolder() + "/junk";
+    sandbox().writeFile(junk, "not a program");
     std::filesystem::permissions(junk, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    sandbox_.setUpdaterScript({"replace " + junk + "\t" + sandbox_.executable(), "exit 0"});
+    sandbox().setUpdaterScript({"replace " + junk + "\t" + sandbox().executable(), "exit 0"});
 
-    const RunResult result = sandbox_.run({});
+    const RunResult result = sandbox().run({});
     ASSERT_TRUE(result.allEnded);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("Orvalinth Launcher\nUnable to update the Orvalinth Native Launcher\n"), std::string::npos)
