@@ -51,13 +51,19 @@ protected:
         return text + "}";
     }
 
-    // The installed state the default offer finds current: the sample core and both version
-    // files.
+    // The installed state the default offer finds current: the sample core, a runtime with its
+    // java executable (the core is handed its path, which must exist) and both version files.
     void installCurrent(const std::string& core = "core-1", const std::string& runtime = "jre-1",
                         const std::string& coreBundle = sample_core::bundles::sample) const {
-        sandbox().installCore(coreBundle);
-        sandbox().writeFile(sandbox().launcherDir() + "/.version", core);
-        sandbox().writeFile(sandbox().runtimeDir() + "/.version", runtime);
+        installIn(sandbox().dataFolder(), core, runtime, coreBundle);
+    }
+    void installIn(const std::string& gameData, const std::string& core = "core-1",
+                   const std::string& runtime = "jre-1",
+                   const std::string& coreBundle = sample_core::bundles::sample) const {
+        sandbox().installCore(coreBundle, gameData + "/launcher");
+        sandbox().writeFile(gameData + "/launcher/.version", core);
+        sandbox().writeFile(gameData + "/runtime/jre-x64/.version", runtime);
+        sandbox().writeFile(gameData + "/runtime/jre-x64/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
     }
 
     std::string canonical(const std::string& path) const { return std::filesystem::canonical(path).string(); }

@@ -77,12 +77,7 @@ TEST_F(NoUpdateNeeded, OptionsChangeWhatTheCoreReceivesButNotWhereTheLogGoes) {
         std::vector<std::string> arguments = c.arguments;
         for (std::string& argument : arguments)
             if (argument == "--workDir=WORKDIR") argument = "--workDir=" + gameData;
-        if (c.otherWorkDir) {
-            installCurrent();  // the data folder's copy must not be the one that runs
-            sandbox().installCore(sample_core::bundles::sample, gameData + "/launcher");
-            sandbox().writeFile(gameData + "/launcher/.version", "core-1");
-            sandbox().writeFile(gameData + "/runtime/jre-x64/.version", "jre-1");
-        }
+        if (c.otherWorkDir) installIn(gameData);
 
         const RunResult result = sandbox().run(arguments);
         ASSERT_TRUE(result.allEnded);
