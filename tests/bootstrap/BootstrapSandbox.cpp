@@ -118,7 +118,7 @@ BootstrapSandbox::BootstrapSandbox(Updater updater) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     fs::copy(KELMOR_BUNDLE_DIR, bundle(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::create_directories(fs::path(updaterPlace()).parent_path());
-    fs::remove(updaterPlace());
+    if (updater != Updater::Built) fs::remove(updaterPlace());
     if (updater == Updater::StandIn) fs::copy_file(KELMOR_STANDIN_UPDATER, updaterPlace());
     fs::create_directories(home());
     fs::create_directories(root_ / "tmp");

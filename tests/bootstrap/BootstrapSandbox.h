@@ -2,8 +2,8 @@
 // A private copy of the built application bundle, run as a real process in a fresh home folder.
 //
 // Each sandbox is a temporary folder holding
-//   Orvalinth.app/...             a copy of the build's bundle, with the stand-in updater (or,
-//                                 with Updater::Missing, nothing) at the updater's place
+//   Orvalinth.app/...             a copy of the build's bundle, with the stand-in updater (or
+//                                 what Updater says) at the updater's place
 //   home/                         HOME of every run; the per-user data folder lies in
 //                                 home/Library/Application Support/orvalinth
 //   tmp/                          TMPDIR of every run
@@ -43,7 +43,9 @@ struct UpdaterRun {
 
 class BootstrapSandbox {
 public:
-    enum class Updater { StandIn, Missing };
+    // StandIn: the stand-in program; Missing: nothing; Built: what the build placed there (the
+    // real updater, when the build has one).
+    enum class Updater { StandIn, Missing, Built };
     explicit BootstrapSandbox(Updater updater = Updater::StandIn);
 
     std::string bundle() const;

@@ -153,6 +153,30 @@ TEST_F(UpdateNeeded, AChainOfUpdatesEndsInTheCoreAndTheRelaunchedInstancesUpdate
     EXPECT_EQ(report["lockDir"].asString(), "/l");
 }
 
+TEST_F(UpdateNeeded, TheBuiltUpdaterInstallsTheNewCoreWhichTheRelaunchedInstanceRuns) {
+    freshSandbox(BootstrapSandbox::Updater::Built);
+    if (!std::filesystem::exists(sandbox().updaterPlace())) GTEST_SKIP() << "the build has no updater";
+    // The installed core would not even load; the release brings a working one.
+    installCurrent("core-1", "jre-1", sample_core::bundles::abi2);
+    const kelmor_test::TempFolder trees;
+    sandbox().installCore(sample_core::bundles::sample, trees / "core");
+    sandbox().writeFile(trees / "bootstrap/Contents/MacOS/placeholder", "unused");
+    sandbox().writeFile(trees / "runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
+    const std::vector<std::string> product = {"--product", builtInManifestPath()};
+    ASSERT_TRUE(backend_->makeRelease(trees / "bootstrap", "launcher-bootstrap", BuildConfig.version, product));
+    ASSERT_TRUE(backend_->makeRelease(trees / "core", "launcher-core", "core-2", product));
+    ASSERT_TRUE(backend_->makeRelease(trees / "runtime", "jre-x64", "jre-1", product));
+
+    const RunResult result = sandbox().run({});
+    ASSERT_TRUE(result.allEnded);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(sandbox().readFile(sandbox().launcherDir() + "/.version").value_or(""), "core-2");
+    const Json::Value report = sandbox().coreReport();
+    ASSERT_TRUE(report.isObject()) << result.err;
+    EXPECT_EQ(report["versionInfo"]["version"].asString(), BuildConfig.version);
+    EXPECT_EQ(log().back(), "Launcher ended with 0");
+}
+
 TEST_F(UpdateNeeded, AFailedUpdaterEndsTheRunWithOneAndNoRelaunch) {
     const struct {
         const char* name;
