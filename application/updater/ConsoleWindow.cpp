@@ -40,6 +40,7 @@ void ConsoleWindow::show() {
     shown_ = true;
     tenthsPrinted_ = 0;
     if (options_.terminal && !drawer_.joinable() && !stopping_) drawer_ = std::thread([this] { drawLoop(); });
+    printTitle();
     changed();
 }
 
@@ -58,13 +59,8 @@ void ConsoleWindow::setIndeterminate(bool indeterminate) {
 
 void ConsoleWindow::setTitle(std::string title) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (title == title_) return;
     title_ = std::move(title);
-    if (!shown_ || title_.empty()) return;
-    if (options_.terminal && lineDrawn_) write(kClearLine);
-    lineDrawn_ = false;
-    write(console::printable(title_) + "\n");
-    changed();
+    printTitle();
 }
 
 void ConsoleWindow::setStatus(std::string status) {
@@ -89,6 +85,15 @@ void ConsoleWindow::clearTransferred() {
 }
 
 void ConsoleWindow::changed() { dirty_ = true; }
+
+void ConsoleWindow::printTitle() {
+    if (!shown_ || title_.empty() || title_ == printedTitle_) return;
+    printedTitle_ = title_;
+    if (options_.terminal && lineDrawn_) write(kClearLine);
+    lineDrawn_ = false;
+    write(console::printable(title_) + "\n");
+    changed();
+}
 
 void ConsoleWindow::printPlainTenths() {
     if (options_.terminal || !shown_) return;

@@ -52,6 +52,7 @@ public:
 
 private:
     void changed();                  // mutex held
+    void printTitle();               // mutex held; once per new title, only once shown
     void printPlainTenths();         // mutex held
     void redraw();                   // mutex held
     void endLine();                  // mutex held
@@ -66,6 +67,7 @@ private:
     std::condition_variable wake_;
     console::LineState state_;
     std::string title_;
+    std::string printedTitle_;
     bool shown_ = false;
     bool dirty_ = false;
     bool lineDrawn_ = false;   // the cursor stands at the end of a drawn progress line

@@ -113,6 +113,9 @@ TEST_F(ThroughAPipe, WritesNothingBeforeShowAndCountsTenthsAgainForTheNextTask) 
         window.setStatus("early status");
         window.setProgress(50.0);
         EXPECT_EQ(drain(fds[0]), "");
+        window.show();
+        window.setTitle("early");  // a title given before the window showed is written once
+        EXPECT_EQ(drain(fds[0]), "early\n");
 
         runOneUpdate(window);
         drain(fds[0]);
