@@ -1,6 +1,9 @@
 #include "logging/LogFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -9,12 +12,35 @@
 namespace logging {
 namespace {
 
-LineHandler makeFileHandler(std::shared_ptr<std::ofstream> file) {
-    return [file = std::move(file)](std::string_view line) {
-        file->write(line.data(), static_cast<std::streamsize>(line.size()));
-        *file << '\n';
-        file->flush();
+using FileStream = std::shared_ptr<std::FILE>;
+
+// Null when the file cannot be opened. open(2) rather than fopen, for O_CLOEXEC.
+FileStream openStream(const std::string& file, bool append) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(file.c_str(), flags, 0644);
+    if (fd < 0) return {};
+    std::FILE* stream = ::fdopen(fd, append ? "a" : "w");
+    if (!stream) {
+        ::close(fd);
+        return {};
+    }
+    return FileStream(stream, [](std::FILE* f) { std::fclose(f); });
+}
+
+LineHandler makeStreamHandler(FileStream stream) {
+    return [stream = std::move(stream)](std::string_view line) {
+        if (!stream) return;
+        std::fwrite(line.data(), 1, line.size(), stream.get());
+        std::fputc('\n', stream.get());
+        std::fflush(stream.get());
     };
+}
+
+void install(LineHandler handler) {
+    detail::ProcessLog& log = detail::processLog();
+    log.defaultLogHandler = std::move(handler);
+    // Swapped under the log's lock: once this returns no line is inside the old handler.
+    if (log.logSystem) log.logSystem->setHandler(log.defaultLogHandler);
 }
 
 }  // namespace
@@ -23,15 +49,14 @@ void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::pat
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
     std::error_code ignored;
     fs.recursive_mkdir(file.parent_path(), ignored);
-
-    const std::ios_base::openmode mode = append ? (std::ios_base::out | std::ios_base::app)
-                                                : (std::ios_base::out | std::ios_base::trunc);
-    auto stream = std::make_shared<std::ofstream>(file.toUnixyPath(), mode);
-
-    detail::ProcessLog& log = detail::processLog();
-    log.defaultLogHandler = makeFileHandler(std::move(stream));
-    if (log.logSystem) log.logSystem->setHandler(log.defaultLogHandler);
+    install(makeStreamHandler(openStream(file.toUnixyPath(), append)));
     detail::isDefault.store(false, std::memory_order_release);
+}
+
+void closeFile() {
+    if (!detail::isAlive.load(std::memory_order_acquire)) return;
+    // Not owned: standard error is never closed.
+    install(makeStreamHandler(FileStream(stderr, [](std::FILE*) {})));
 }
 
 }  // namespace logging

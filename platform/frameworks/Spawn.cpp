@@ -2,6 +2,8 @@
 
 #include <spawn.h>
 
+#include <cstring>
+
 extern char** environ;
 
 namespace kelmor::platform::frameworks {
@@ -18,6 +20,25 @@ struct SpawnSetup {
         if (haveAttributes) posix_spawnattr_destroy(&attributes);
     }
 };
+
+// The inherited environment with the request's variables set on top; `storage` owns the texts
+// that the answer points into.
+std::vector<char*> childEnvironment(const SpawnRequest& request, std::vector<std::string>& storage) {
+    std::vector<char*> answer;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        bool replaced = false;
+        for (const auto& [name, value] : request.environment)
+            if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') replaced = true;
+        if (!replaced) answer.push_back(*entry);
+    }
+    storage.reserve(request.environment.size());
+    for (const auto& [name, value] : request.environment) {
+        storage.push_back(name + "=" + value);
+        answer.push_back(storage.back().data());
+    }
+    answer.push_back(nullptr);
+    return answer;
+}
 
 } // namespace
 
@@ -45,8 +66,11 @@ std::error_code spawnProcess(const SpawnRequest& request, pid_t& child) {
     for (const auto& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> added;
+    std::vector<char*> envp = childEnvironment(request, added);
+
     // glibc reports a failed chdir or exec of the child here, not as an exit status 127.
-    if (int rc = posix_spawn(&child, request.path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ))
+    if (int rc = posix_spawn(&child, request.path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data()))
         return {rc, std::generic_category()};
     return {};
 }

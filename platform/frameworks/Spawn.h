@@ -1,9 +1,11 @@
 #pragma once
 // The one place that starts a child process (posix_spawn): no PATH search, argv[0] is the path
-// itself, the environment is inherited. Internal to the frameworks layer.
+// itself, the environment is inherited, with `environment` set on top of it (a name given there
+// replaces the inherited value). Internal to the frameworks layer.
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct SpawnRequest {
     std::vector<std::string> arguments;  // after argv[0]
     std::string workingDirectory;        // empty: the parent's current folder
     bool newSession = false;             // detach from the parent's session and terminal
+    std::vector<std::pair<std::string, std::string>> environment;  // name, value
 };
 
 // The child's id, or the reason it could not be started (a missing program or folder included).

@@ -19,7 +19,7 @@ Task::~Task() {
 std::error_code Task::launch() {
     if (launched_) return std::make_error_code(std::errc::operation_not_permitted);
     pid_t child = 0;
-    if (auto error = spawnProcess({launchPath_, arguments_, currentDirectory_, false}, child)) return error;
+    if (auto error = spawnProcess({launchPath_, arguments_, currentDirectory_, false, environment_}, child)) return error;
     pid_ = child;
     launched_ = true;
     return {};

@@ -3,11 +3,13 @@
 // search) with arguments and a working folder, optionally waited for. A start that fails is an
 // error code from `launch`, never a crash or an exception. After `waitUntilExit`, a child that
 // ended by a signal reports `UncaughtSignal` with the signal number as status, so it never
-// looks like a clean exit.
+// looks like a clean exit. The child inherits the environment, with the variables given to
+// `setEnvironmentAdditions` set on top of it.
 #include <sys/types.h>
 
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kelmor::platform::frameworks {
@@ -27,6 +29,10 @@ public:
     void setLaunchPath(std::string path) { launchPath_ = std::move(path); }
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     void setCurrentDirectoryPath(std::string folder) { currentDirectory_ = std::move(folder); }
+    // (name, value) pairs; a name given here replaces the inherited value.
+    void setEnvironmentAdditions(std::vector<std::pair<std::string, std::string>> variables) {
+        environment_ = std::move(variables);
+    }
 
     const std::string& launchPath() const { return launchPath_; }
     const std::vector<std::string>& arguments() const { return arguments_; }
@@ -51,6 +57,7 @@ private:
     std::string launchPath_;
     std::vector<std::string> arguments_;
     std::string currentDirectory_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     pid_t pid_ = 0;
     bool launched_ = false;
     bool finished_ = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fw = kelmor::platform::frameworks;
 using kelmor_test::makeBundle;
@@ -123,6 +124,57 @@ TEST(Workspace, RelaunchOfTheMainBundleStartsTheRunningExecutable) {
     const std::string bundle = makeBundle(folder.path(), "Launcher.app", "bootstrap", FRAMEWORKS_PROBE);
     const std::string answer = folder / "second-instance.txt";
     ASSERT_TRUE(probeSucceeds(bundle + "/Contents/MacOS/bootstrap", {"relaunch", answer}));
+    ASSERT_TRUE(kelmor_test::waitForFile(answer));
+    EXPECT_EQ(readLines(answer).at(1), "session-leader");
+}
+
+TEST(Workspace, RelaunchAddsTheGivenVariablesToTheInheritedEnvironment) {
+    TempFolder folder;
+    const std::string bundle = makeBundle(folder.path(), "Other.app", "Other", FRAMEWORKS_PROBE);
+    const struct { const char* name; const char* expected; } cases[] = {
+        {"KELMOR_PROBE_ADDED", "added"},        // new to the environment
+        {"KELMOR_PROBE_REPLACED", "replaced"},  // given a new value
+        {"KELMOR_PROBE_KEPT", "inherited"},     // not named: inherited unchanged
+    };
+    setenv("KELMOR_PROBE_REPLACED", "inherited", 1);
+    setenv("KELMOR_PROBE_KEPT", "inherited", 1);
+    for (const auto& c : cases) {
+        const std::string answer = folder / (std::string(c.name) + ".txt");
+        ASSERT_FALSE(fw::launchApplicationAsNewInstance(
+            bundle, {"environment", answer, c.name},
+            {{"KELMOR_PROBE_ADDED", "added"}, {"KELMOR_PROBE_REPLACED", "replaced"}}));
+        ASSERT_TRUE(kelmor_test::waitForFile(answer));
+        EXPECT_EQ(readLines(answer), std::vector<std::string>{c.expected}) << c.name;
+    }
+    unsetenv("KELMOR_PROBE_REPLACED");
+    unsetenv("KELMOR_PROBE_KEPT");
+}
+
+void writeInfoPlist(const std::string& bundle, const std::string& executable) {
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "\t<key>CFBundleName</key>\n\t<string>Other</string>\n"
+        << "\t<key>CFBundleExecutable</key>\n\t<string>" << executable << "</string>\n</dict>\n</plist>\n";
+}
+
+TEST(Workspace, RelaunchStartsTheExecutableTheInfoPlistNames) {
+    TempFolder folder;
+    const std::string bundle = makeBundle(folder.path(), "Other.app", "Real Name", FRAMEWORKS_PROBE);
+    writeInfoPlist(bundle, "Real Name");
+    const std::string answer = folder / "named.txt";
+    ASSERT_FALSE(fw::launchApplicationAsNewInstance(bundle, {"record", answer}));
+    ASSERT_TRUE(kelmor_test::waitForFile(answer));
+
+    writeInfoPlist(bundle, "Missing");
+    EXPECT_TRUE(fw::launchApplicationAsNewInstance(bundle, {"record", answer}));
+}
+
+TEST(Workspace, RelaunchAfterTheRunningExecutableWasReplacedStartsTheNewFile) {
+    TempFolder folder;
+    const std::string bundle = makeBundle(folder.path(), "Launcher.app", "bootstrap", FRAMEWORKS_PROBE);
+    writeInfoPlist(bundle, "bootstrap");
+    const std::string answer = folder / "after-update.txt";
+    ASSERT_TRUE(probeSucceeds(bundle + "/Contents/MacOS/bootstrap", {"replace-and-relaunch", answer, FRAMEWORKS_PROBE}));
     ASSERT_TRUE(kelmor_test::waitForFile(answer));
     EXPECT_EQ(readLines(answer).at(1), "session-leader");
 }

@@ -3,7 +3,9 @@
 #include "platform/frameworks/ProcessInfo.h"
 #include "platform/frameworks/SearchPaths.h"
 #include "platform/frameworks/SystemLog.h"
+#include "platform/frameworks/Task.h"
 #include "tests/fixtures/home_environment.h"
+#include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -92,6 +94,20 @@ TEST(ProcessInfo, VersionTextFromUname) {
     ASSERT_EQ(uname(&name), 0);
     EXPECT_EQ(fw::operatingSystemVersionString(),
               std::string("Version ") + name.release + " (" + name.sysname + " " + name.version + ")");
+}
+
+TEST(ProcessInfo, ArgumentsAreTheProcesssOwnInOrderEmptyOnesIncluded) {
+    kelmor_test::TempFolder folder;
+    const std::string answer = folder / "arguments.txt";
+    fw::Task task;
+    task.setLaunchPath(FRAMEWORKS_PROBE);
+    task.setArguments({"arguments", answer, "", "two words", "--workDir=/x"});
+    ASSERT_FALSE(task.launch());
+    task.waitUntilExit();
+    ASSERT_TRUE(task.succeeded());
+    EXPECT_EQ(kelmor_test::readLines(answer),
+              (std::vector<std::string>{std::string("[") + FRAMEWORKS_PROBE + "]", "[arguments]", "[" + answer + "]",
+                                        "[]", "[two words]", "[--workDir=/x]"}));
 }
 
 TEST(SystemLog, WritesTheFormattedLineToStandardError) {

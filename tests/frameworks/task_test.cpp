@@ -48,6 +48,28 @@ TEST(Task, RunsInTheWorkingFolderWithArgumentsInOrder) {
               (std::vector<std::string>{canonicalFolder, "same-session", "two words", "", "\"quoted\"", "$HOME;ls"}));
 }
 
+TEST(Task, EnvironmentAdditionsReachTheChildOnTopOfTheInheritedOnes) {
+    TempFolder folder;
+    setenv("KELMOR_TASK_INHERITED", "inherited", 1);
+    const struct { const char* name; const char* expected; } cases[] = {
+        {"KELMOR_TASK_ADDED", "added"},
+        {"KELMOR_TASK_INHERITED", "replaced"},
+        {"KELMOR_TASK_NEVER_SET", "unset"},
+    };
+    for (const auto& c : cases) {
+        fw::Task task;
+        task.setLaunchPath(FRAMEWORKS_PROBE);
+        task.setArguments({"environment", folder / c.name, c.name});
+        task.setEnvironmentAdditions({{"KELMOR_TASK_ADDED", "added"}, {"KELMOR_TASK_INHERITED", "replaced"}});
+        ASSERT_FALSE(task.launch());
+        task.waitUntilExit();
+        ASSERT_TRUE(task.succeeded());
+        EXPECT_EQ(readLines(folder / c.name), std::vector<std::string>{c.expected}) << c.name;
+    }
+    EXPECT_STREQ(getenv("KELMOR_TASK_INHERITED"), "inherited");  // the parent's own stays
+    unsetenv("KELMOR_TASK_INHERITED");
+}
+
 TEST(Task, EmptyWorkingFolderKeepsTheParentsFolder) {
     TempFolder folder;
     const auto task = runProbe({"record", folder / "out.txt"});

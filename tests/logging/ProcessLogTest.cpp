@@ -67,6 +67,21 @@ TEST(ProcessLog, AFileThatCannotBeOpenedLosesLinesButCountsAsOpen) {
     EXPECT_EQ(runProbe(LOGGING_OPEN_PROBE, {(folder.path / "blocker" / "log.txt").string(), "0"}), 0);
 }
 
+TEST(ProcessLog, AfterCloseFileLinesGoToStandardErrorOnlyAndTheFileIsReleased) {
+    TempFolder folder;
+    const auto file = folder.path / "launcher_log.txt";
+    const auto err = folder.path / "stderr.txt";
+    // The probe checks the descriptors: close-on-exec while open, none left after closeFile.
+    ASSERT_EQ(runProbe(LOGGING_CLOSE_PROBE, {file.string(), err.string()}), 0);
+
+    EXPECT_EQ(messagesOf(readFile(file)), (std::vector<std::string>{"kept before the file", "in the file"}));
+    const std::vector<std::string> errLines = splitLines(readFile(err));
+    EXPECT_EQ(messagesOf(readFile(err)),
+              (std::vector<std::string>{"after the file was closed", "after the handler was reset"}));
+    ASSERT_FALSE(errLines.empty());
+    EXPECT_EQ(errLines.front().rfind("[Warning: ", 0), 0u) << errLines.front();
+}
+
 TEST(ProcessLog, OutlivesLaterStaticObjectsAndDropsLinesAfterItsEnd) {
     TempFolder folder;
     const auto file = folder.path / "log.txt";

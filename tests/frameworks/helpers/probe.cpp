@@ -5,7 +5,13 @@
 //                            arguments, one per line, to <file> (atomically, through a rename)
 //   bundle <file>            write the main bundle's folder and executable path to <file>
 //   relaunch <file>          start the main bundle again as a new instance with "record <file>"
+//   replace-and-relaunch <file> <new code>
+//                            put a copy of <new code> in place of this executable (by rename, as
+//                            an updater does), then relaunch as above with "record <file>"
+//   environment <file> <name>  write the value of variable <name> (or "unset") to <file>
+//   arguments <file> [args...] write the process information's argument list, one per line
 #include "platform/frameworks/Bundle.h"
+#include "platform/frameworks/ProcessInfo.h"
 #include "platform/frameworks/Workspace.h"
 
 #include <signal.h>
@@ -14,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -53,6 +60,24 @@ int main(int argc, char** argv) {
     if (command == "relaunch" && argc == 3) {
         const auto bundle = kelmor::platform::frameworks::Bundle::mainBundle();
         return kelmor::platform::frameworks::launchApplicationAsNewInstance(bundle->bundlePath(), {"record", argv[2]}) ? 6 : 0;
+    }
+    if (command == "replace-and-relaunch" && argc == 4) {
+        const auto bundle = kelmor::platform::frameworks::Bundle::mainBundle();
+        const std::string target = bundle->executablePath();
+        std::error_code failed;
+        std::filesystem::copy_file(argv[3], target + ".new", failed);
+        if (failed || std::rename((target + ".new").c_str(), target.c_str()) != 0) return 7;
+        const auto again = kelmor::platform::frameworks::Bundle::mainBundle();
+        return kelmor::platform::frameworks::launchApplicationAsNewInstance(again->bundlePath(), {"record", argv[2]}) ? 6 : 0;
+    }
+    if (command == "environment" && argc == 4) {
+        const char* value = std::getenv(argv[3]);
+        return writeAtomically(argv[2], std::string(value ? value : "unset") + "\n");
+    }
+    if (command == "arguments" && argc >= 3) {
+        std::string content;
+        for (const auto& argument : kelmor::platform::frameworks::processArguments()) content += "[" + argument + "]\n";
+        return writeAtomically(argv[2], content);
     }
     return 2;
 }

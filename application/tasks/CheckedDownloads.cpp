@@ -1,0 +1,136 @@
+#include "application/tasks/CheckedDownloads.h"
+
+#include <cstdio>
+
+namespace {
+
+namespace NetRequestStatus = kelmor::net::NetRequestStatus;
+
+// The handlers' answers to the queue (NetHandler::finish).
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kRetry = 2;
+
+}  // namespace
+
+bool CheckSHA1::finish() { return hash.final() == expected; }
+
+CheckedManifestHandler::CheckedManifestHandler(const std::string& expectedSha1, std::string& bodyText,
+                                               TransferProgress progress)
+    : CheckSHA1(expectedSha1), body(&bodyText), onProgress(std::move(progress)) {}
+
+int CheckedManifestHandler::finish(kelmor::net::NetRequest* request) {
+    if (request->status == NetRequestStatus::Success && CheckSHA1::finish()) return NetHandler::finish(request);
+    hash = SHA1();
+    body->clear();
+    if (tries >= maxTries) return kFailed;
+    ++tries;
+    return kRetry;
+}
+
+int CheckedManifestHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    hash.update(data, size);
+    body->append(data, size);
+    return 0;
+}
+
+void CheckedManifestHandler::progress(kelmor::net::NetRequest*, std::int64_t now, std::int64_t total) {
+    onProgress(0, now, total);
+}
+
+bool SaveToFile::openIfNotOpen() {
+    if (!handle.empty()) return true;
+    std::error_code ec;
+    handle = fs.open_file(path, "wb", ec);
+    if (!handle.empty()) {
+        touched = true;
+        return true;
+    }
+    const std::string line = "Failed to open file " + path.toUnixyPath() + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    return false;
+}
+
+void SaveToFile::closeQuietly() {
+    if (handle.empty()) return;
+    std::error_code ignored;
+    fs.close_file(handle, ignored);
+}
+
+void SaveToFile::discard() {
+    closeQuietly();
+    if (!touched) return;
+    std::error_code ignored;
+    fs.remove(path, ignored);
+    touched = false;
+}
+
+VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target,
+                                             int position, TransferProgress progress, bool decode)
+    : CheckSHA1(expectedSha1),
+      file{target, {}, {}},
+      decoder([this](std::string_view chunk) { return write_decoded(chunk); }),
+      index(position),
+      onProgress(std::move(progress)),
+      decompress(decode) {}
+
+bool VorpelDownloadHandler::write_decoded(std::string_view chunk) {
+    if (!file.openIfNotOpen()) return false;
+    std::error_code ec;
+    if (file.fs.write_file(file.handle, chunk.data(), chunk.size(), ec) && !ec) return true;
+    file.closeQuietly();
+    return false;
+}
+
+int VorpelDownloadHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    hash.update(data, size);
+    const bool accepted = decompress ? decoder.write(data, size) : write_decoded(std::string_view(data, size));
+    return accepted ? 0 : 1;
+}
+
+void VorpelDownloadHandler::progress(kelmor::net::NetRequest*, std::int64_t now, std::int64_t total) {
+    onProgress(index, now, total);
+}
+
+bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
+    if (request->status != NetRequestStatus::Success || !CheckSHA1::finish()) return false;
+    if (decompress && !decoder.finish()) return false;
+    // An empty body (or a stream that decodes to nothing) still has to leave its file behind.
+    if (!file.openIfNotOpen()) return false;
+    std::error_code ec;
+    return file.fs.close_file(file.handle, ec) && !ec;
+}
+
+int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
+    if (acceptAttempt(request)) return kDone;
+    hash = SHA1();
+    decoder.reset();
+    file.closeQuietly();
+    if (tries >= maxTries) {
+        file.discard();
+        return kFailed;
+    }
+    ++tries;
+    return kRetry;
+}
+
+std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::download_operation& download, int index,
+                                                                 TransferProgress progress, bool decompress) {
+    std::shared_ptr<VorpelDownloadHandler> handler;
+    switch (download.compression) {
+        case vorpel::CompressionType::Lzma:
+            handler = std::make_shared<VorpelDownloadHandler>(download.source_sha1, download.target, index,
+                                                              std::move(progress), decompress);
+            break;
+        case vorpel::CompressionType::Raw:
+            handler = std::make_shared<VorpelDownloadHandler>(download.sha1, download.target, index,
+                                                              std::move(progress), false);
+            break;
+        default:
+            return nullptr;
+    }
+    auto request = std::make_shared<kelmor::net::NetRequest>(download.url);
+    request->setHandler(std::move(handler));
+    return request;
+}

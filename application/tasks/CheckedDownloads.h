@@ -1,0 +1,121 @@
+#pragma once
+// The request handlers through which the updater fetches a release manifest (kept in memory)
+// and the files of a release (written to disk), each accepted only when the SHA-1 of the bytes
+// as served equals the text the caller already knows.
+//
+// Callers may rely on:
+//  - four transfers at most: a transfer that failed, or whose digest (or LZMA stream) is wrong,
+//    is run again from the start, three times at most, with a fresh digest, an empty body or a
+//    closed file, and a decoder that has read no header; only `tries` carries over;
+//  - the digest covers the bytes as received, so an LZMA download is checked compressed, also
+//    when it is decoded while it arrives;
+//  - the expected text is compared byte for byte: an upper-case digest never matches;
+//  - a download that finally fails leaves no file at its target when one of its attempts
+//    created or truncated one (a target that no attempt touched stays as it was);
+//  - nothing is logged; the one message is "Failed to open file <path>" on standard error when
+//    the target cannot be opened.
+// Every operation runs on the worker thread of the queue that carries the request, one at a
+// time, so no lock is taken; the progress callables run there too and are never empty.
+//
+// Example: a file whose raw source is "objects/ab12..." becomes
+//     auto request = make_download_operation(download, 3, onBytes, false);
+//     queue.queue_action(request);   // then wait on request->done
+// and `onBytes(3, now, total)` follows the transfer.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/src/net/NetHandler.h"
+#include "common/src/net/NetRequest.h"
+#include "common/src/vorpel/UpdateSolution.h"
+#include "filesystem/path.h"
+#include "filesystem/posix_filesystem.h"
+#include "util/LZMADecoder.h"
+#include "util/SHA1.h"
+
+// Byte counts of one transfer: its position in the caller's table, bytes so far, bytes expected
+// (0 until known).
+using TransferProgress = std::function<void(int, long long, long long)>;
+
+// A running SHA-1 of the received bytes and the digest they must have.
+class CheckSHA1 {
+public:
+    explicit CheckSHA1(std::string expectedSha1) : expected(std::move(expectedSha1)) {}
+    virtual ~CheckSHA1() = default;
+
+    // Whether the digest of everything hashed equals `expected`; starts a new digest either way.
+    bool finish();
+
+    std::string expected;
+    SHA1 hash;
+};
+
+// Collects a release manifest in the caller's string, which must outlive the request and may be
+// read once the request is done: then it holds exactly the accepted body, or nothing.
+class CheckedManifestHandler : public kelmor::net::NetHandler, public CheckSHA1 {
+public:
+    CheckedManifestHandler(const std::string& expectedSha1, std::string& body, TransferProgress progress);
+
+    int finish(kelmor::net::NetRequest* request) override;
+    int write(kelmor::net::NetRequest* request, const char* data, size_t size) override;
+    // Reports position 0.
+    void progress(kelmor::net::NetRequest* request, std::int64_t now, std::int64_t total) override;
+
+    std::string* body;
+    TransferProgress onProgress;
+    std::int32_t tries = 0;
+    std::int32_t maxTries = 3;
+};
+
+// The output file of a download, opened (created or truncated) when the first bytes arrive.
+struct SaveToFile {
+    kelmor::filesystem::path path;
+    kelmor::filesystem::file_handle handle;
+    kelmor::filesystem::posix_filesystem fs;
+    // Set once an attempt has created or truncated the file.
+    bool touched = false;
+
+    // True when open, or opened now; otherwise the standard-error line and false.
+    bool openIfNotOpen();
+    // Closes the file when it is open, ignoring the result.
+    void closeQuietly();
+    // Closes it and removes what the attempts wrote, for a download that finally failed.
+    void discard();
+};
+
+// Writes a download to its target, as received or decoded from LZMA-alone on the fly.
+class VorpelDownloadHandler : public kelmor::net::NetHandler, public CheckSHA1 {
+public:
+    VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target, int index,
+                          TransferProgress progress, bool decompress);
+    VorpelDownloadHandler(const VorpelDownloadHandler&) = delete;
+    VorpelDownloadHandler& operator=(const VorpelDownloadHandler&) = delete;
+
+    int finish(kelmor::net::NetRequest* request) override;
+    int write(kelmor::net::NetRequest* request, const char* data, size_t size) override;
+    // Reports `index`.
+    void progress(kelmor::net::NetRequest* request, std::int64_t now, std::int64_t total) override;
+    // The decoder's sink, and the plain writer of an undecoded download.
+    bool write_decoded(std::string_view chunk);
+
+    SaveToFile file;
+    LZMADecoder decoder;
+    std::int32_t index;
+    TransferProgress onProgress;
+    std::int32_t tries = 0;
+    std::int32_t maxTries = 3;
+    bool decompress;
+
+private:
+    // True when the attempt that just ended produced the whole, closed file.
+    bool acceptAttempt(kelmor::net::NetRequest* request);
+};
+
+// An unqueued GET of `download.url` whose handler stores the data at `download.target`: raw data
+// checked against the content SHA-1, LZMA data against the SHA-1 of the stream (decoded on the
+// way only with `decompress`). Empty for any other compression.
+std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::download_operation& download, int index,
+                                                                 TransferProgress progress, bool decompress);

@@ -1,0 +1,125 @@
+#include "application/tasks/OperationRunner.h"
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "application/tasks/PlacedFile.h"
+#include "application/tasks/UpdateOperations.h"
+#include "application/tasks/UpdateProgress.h"
+#include "application/tasks/UpdateRecords.h"
+#include "util/ThreadPool.h"
+
+namespace {
+
+using kelmor::filesystem::path;
+
+constexpr int max_threads = 8;
+// Prepared files waiting for their commit, per thread: enough to keep every thread busy while
+// the calling thread renames, few enough that a failure has little to throw away and that the
+// disk never holds many new files beside their old versions at once.
+constexpr std::size_t window_per_thread = 4;
+
+const std::string no_sha1;
+
+}  // namespace
+
+operation_runner::operation_runner(const kelmor::filesystem::base_filesystem& fs, const path& target,
+                                   const vorpel::release& release, std::function<void(double)> progress, int threads)
+    : fs_(fs), target_(target), release_(release), progress_(std::move(progress)), threads_(threads) {}
+
+int operation_runner::defaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, max_threads);
+}
+
+const std::string& operation_runner::decodedSha1(const vorpel::update_operation& op) const {
+    if (op.type != vorpel::UpdateOperationType::Decompress) return no_sha1;
+    const auto found = release_.files.find(op.destination);
+    return found == release_.files.end() ? no_sha1 : found->second.sha1;
+}
+
+bool operation_runner::finishStep(const vorpel::update_operation& op, std::size_t index, std::size_t count,
+                                  const std::error_code& ec) {
+    if (ec) {
+        UPDATE_CRUMB_ERROR << "Update failed for: " << op.destination.toUnixyPath() << ", Error: " << ec.message();
+        return false;
+    }
+    progress_(operationProgress(index, count));
+    return true;
+}
+
+bool operation_runner::run(const std::vector<vorpel::update_operation>& operations) {
+    count_ = operations.size();
+    for (std::size_t i = 0; i < operations.size();) {
+        const vorpel::update_operation& op = operations[i];
+        if (threads_ > 1 && isContentOperation(op)) {
+            std::size_t end = i;
+            while (end < operations.size() && isContentOperation(operations[end])) ++end;
+            if (end - i > 1) {
+                if (!runContent(operations, i, end)) return false;
+                i = end;
+                continue;
+            }
+        }
+        UPDATE_LOG_INFO << describeOperation(op, target_);
+        if (!finishStep(op, i, count_, applyOperation(fs_, op, target_, decodedSha1(op)))) return false;
+        ++i;
+    }
+    return true;
+}
+
+bool operation_runner::runContent(const std::vector<vorpel::update_operation>& operations, std::size_t first,
+                                  std::size_t end) {
+    const std::size_t total = end - first;
+    std::vector<placed_file> placed;
+    placed.reserve(total);
+    for (std::size_t k = 0; k < total; ++k) placed.emplace_back(target_ / operations[first + k].destination);
+
+    std::optional<threadpool::Executer> pool;
+    try {
+        pool.emplace("update_files", threads_);
+    } catch (const std::system_error&) {
+        pool.reset();
+    }
+    std::vector<std::future<std::error_code>> prepared(total);
+    std::size_t submitted = 0;
+    const auto submitNext = [&] {
+        const std::size_t k = submitted++;
+        const vorpel::update_operation& op = operations[first + k];
+        const std::string& sha1 = decodedSha1(op);
+        const auto prepare = [this, &op, &sha1, &slot = placed[k]] { return prepareContent(fs_, op, sha1, slot); };
+        if (pool) {
+            prepared[k] = pool->addTask(prepare, static_cast<long long>(k));
+        } else {
+            std::promise<std::error_code> now;
+            now.set_value(prepare());
+            prepared[k] = now.get_future();
+        }
+    };
+    const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(threads_) * window_per_thread);
+    while (submitted < std::min(total, window)) submitNext();
+
+    for (std::size_t k = 0; k < total; ++k) {
+        const vorpel::update_operation& op = operations[first + k];
+        UPDATE_LOG_INFO << describeOperation(op, target_);
+        std::error_code ec;
+        try {
+            ec = prepared[k].get();
+        } catch (...) {  // only an allocation can fail this way
+            ec = std::make_error_code(std::errc::not_enough_memory);
+        }
+        if (!ec) ec = placed[k].commit(fs_);
+        if (submitted < total) submitNext();
+        if (!finishStep(op, first + k, count_, ec)) {
+            // Nothing after the failed step may take effect: wait for the files in preparation
+            // and remove them all.
+            for (std::size_t j = k + 1; j < submitted; ++j) prepared[j].wait();
+            for (std::size_t j = k + 1; j < submitted; ++j) placed[j].discard(fs_);
+            return false;
+        }
+    }
+    return true;
+}

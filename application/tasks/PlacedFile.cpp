@@ -1,0 +1,156 @@
+#include "application/tasks/PlacedFile.h"
+
+#include <random>
+
+#include "util/LZMADecoder.h"
+#include "util/SHA1.h"
+
+namespace {
+
+using kelmor::filesystem::base_filesystem;
+using kelmor::filesystem::file_handle;
+using kelmor::filesystem::path;
+
+// Staged LZMA files are read in pieces of this size, copied ones in larger ones: a decoder
+// piece is consumed in one call, while a plain copy is bound by the number of system calls.
+constexpr unsigned long decode_piece = 4096;
+constexpr unsigned long copy_piece = 65536;
+// Names tried for the temporary file before giving up with the last clash.
+constexpr int temporary_name_attempts = 16;
+
+std::string random_suffix() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = ".tmp-";
+    std::uint64_t bits = generator();
+    for (int i = 0; i < 12; ++i, bits >>= 4) out += digits[bits & 0xf];
+    return out;
+}
+
+std::error_code bad_stream() { return std::make_error_code(std::errc::no_message_available); }
+
+// A false result that left no code behind still fails the step.
+void fail_quietly_as_io(std::error_code& ec) {
+    if (!ec) ec = std::make_error_code(std::errc::io_error);
+}
+
+// Hands every piece of `source` to `consume` until the end, a read error or a refusal.
+template <class Consume>
+std::error_code read_pieces(const base_filesystem& fs, file_handle& source, unsigned long piece, Consume consume) {
+    std::error_code ec;
+    std::string buffer;
+    buffer.reserve(piece);
+    for (;;) {
+        if (!fs.read_file(source, buffer, piece, ec)) {
+            fail_quietly_as_io(ec);
+            return ec;
+        }
+        if (ec || buffer.empty()) return ec;
+        if (!consume(buffer)) return ec;
+    }
+}
+
+}  // namespace
+
+std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handle& out) {
+    std::error_code ec;
+    // Created exclusively ("x"): an entry of that name, planted or left over, is never written
+    // through; another name is tried.
+    for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+        const path candidate = path::fromAbstractPath(destination_.toAbstractPath() + random_suffix());
+        out = fs.open_file(candidate, "wbx", ec);
+        if (!ec) {
+            temporary_ = candidate;
+            return ec;
+        }
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return ec;
+}
+
+std::error_code placed_file::finishTemporary(const base_filesystem& fs, file_handle& out, std::error_code ec,
+                                             bool executable) {
+    std::error_code closing;
+    if (!fs.close_file(out, closing)) fail_quietly_as_io(closing);
+    if (!ec) ec = closing;
+    if (!ec) fs.set_executable(temporary_, executable, ec);
+    if (ec) discard(fs);
+    return ec;
+}
+
+std::error_code placed_file::decode(const base_filesystem& fs, const path& source, const std::string& expectedSha1,
+                                    bool executable) {
+    std::error_code ec;
+    file_handle in = fs.open_file(source, "rb", ec);
+    if (ec) return ec;
+    file_handle out;
+    ec = openTemporary(fs, out);
+    if (ec) {
+        std::error_code ignored;
+        fs.close_file(in, ignored);
+        return ec;
+    }
+
+    std::error_code writing;
+    SHA1 digest;
+    LZMADecoder decoder([&](std::string_view chunk) {
+        digest.update(chunk.data(), chunk.size());
+        if (!fs.write_file(out, chunk.data(), chunk.size(), writing)) fail_quietly_as_io(writing);
+        return !writing;
+    });
+    bool refused = false;
+    ec = read_pieces(fs, in, decode_piece, [&](const std::string& piece) {
+        refused = !decoder.write(piece);
+        return !refused;
+    });
+    // A refused piece is the stream's fault unless the sink failed to write.
+    if (!ec && writing) ec = writing;
+    if (!ec && refused) ec = bad_stream();
+    if (!ec && !decoder.finish()) ec = bad_stream();
+    if (!ec && !expectedSha1.empty() && digest.final() != expectedSha1) ec = bad_stream();
+
+    std::error_code ignored;
+    fs.close_file(in, ignored);
+    return finishTemporary(fs, out, ec, executable);
+}
+
+std::error_code placed_file::copy(const base_filesystem& fs, const path& source, bool executable) {
+    std::error_code ec;
+    file_handle in = fs.open_file(source, "rb", ec);
+    if (ec) return ec;
+    file_handle out;
+    ec = openTemporary(fs, out);
+    if (ec) {
+        std::error_code ignored;
+        fs.close_file(in, ignored);
+        return ec;
+    }
+    std::error_code writing;
+    ec = read_pieces(fs, in, copy_piece, [&](const std::string& piece) {
+        if (!fs.write_file(out, piece.data(), piece.size(), writing)) fail_quietly_as_io(writing);
+        return !writing;
+    });
+    if (!ec) ec = writing;
+    std::error_code ignored;
+    fs.close_file(in, ignored);
+    return finishTemporary(fs, out, ec, executable);
+}
+
+std::error_code placed_file::commit(const base_filesystem& fs) {
+    std::error_code ec;
+    if (!prepared()) return std::make_error_code(std::errc::invalid_argument);
+    if (!fs.rename(temporary_, destination_, ec)) {
+        fail_quietly_as_io(ec);
+        discard(fs);
+        return ec;
+    }
+    temporary_ = path();
+    return ec;
+}
+
+void placed_file::discard(const base_filesystem& fs) {
+    if (temporary_.empty()) return;
+    std::error_code ignored;
+    fs.remove_impl(temporary_, ignored);
+    temporary_ = path();
+}

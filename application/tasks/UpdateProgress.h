@@ -1,0 +1,54 @@
+#pragma once
+// The percentages an update reports, on one scale of 0 to 100: the release manifest takes 0 to
+// 5, the downloads together 5 to 85, the operations 85 to 100 (the last value reported is below
+// 100). -1 stands for a phase without a percentage.
+//
+// Examples: manifest 512 of 1024 bytes gives 2.5; two downloads planned at 100 and 300 bytes
+// with 50 bytes of the first received give 5 + 80 * 50 / 400 = 15; operation 3 of 4 done
+// (index 2) gives 85 + 15 * 2 / 4 = 92.5.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+inline constexpr double indeterminate_progress = -1.0;
+
+// 5 * now / total, with now taken between 0 and total; 0 while the total is unknown.
+double manifestProgress(long long now, long long total);
+
+// The single-file fetch's manifest share: 10 * now / total, 10 once complete, 0 while unknown.
+double singleFileManifestProgress(long long now, long long total);
+
+// The single-file fetch's file share: 10 + 90 * now / total, 10 while the total is unknown.
+double singleFileProgress(long long now, long long total);
+
+// 85 + 15 * index / count after the operation at `index` (from 0) of `count` succeeded.
+double operationProgress(std::size_t index, std::size_t count);
+
+// The byte counts of every planned download, summed in signed 64 bits. A planned size stands
+// for the total of a download until the transfer reports its own. Written by one thread at a
+// time (the queue's worker, while the planner waits).
+class download_progress {
+public:
+    // Adds a download planned at `size` bytes; false when the sum of the planned sizes would no
+    // longer fit, which makes the release unusable.
+    bool add(std::uint64_t size);
+
+    // Takes the latest counts of download `index` (now clamped to 0..total) and gives the
+    // aggregate percentage, 5 + 80 * received / total, or nothing while every total is 0, or when
+    // the counts would overflow the sums (such a report is dropped).
+    std::optional<double> report(std::size_t index, long long now, long long total);
+
+    std::int64_t receivedSum() const { return receivedSum_; }
+    std::int64_t totalSum() const { return totalSum_; }
+
+private:
+    struct record {
+        std::int64_t received = 0;
+        std::int64_t total = 0;
+    };
+    std::vector<record> records_;
+    std::int64_t receivedSum_ = 0;
+    std::int64_t totalSum_ = 0;
+};

@@ -1,0 +1,235 @@
+#include "application/tasks/VorpelUpdate.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "application/tasks/CheckedDownloads.h"
+#include "application/tasks/LinkContainment.h"
+#include "application/tasks/OperationRunner.h"
+#include "application/tasks/StagingGuard.h"
+#include "application/tasks/UpdateProgress.h"
+#include "application/tasks/UpdateRecords.h"
+#include "application/tasks/UpdateSteps.h"
+#include "common/src/vorpel/Release.h"
+#include "common/src/vorpel/UpdateSolution.h"
+#include "filesystem/posix_filesystem.h"
+
+namespace {
+
+using kelmor::filesystem::path;
+namespace NetRequestStatus = kelmor::net::NetRequestStatus;
+
+// The release's file sizes and served sizes, each summed in signed 64 bits: a release whose
+// sums do not fit could not be counted and is refused like any other invalid one.
+bool sizesAddUp(const vorpel::release& r) {
+    std::int64_t files = 0;
+    std::int64_t served = 0;
+    const auto add = [](std::int64_t& sum, std::uint64_t size) {
+        return size <= static_cast<std::uint64_t>(INT64_MAX) &&
+               !__builtin_add_overflow(sum, static_cast<std::int64_t>(size), &sum);
+    };
+    for (const auto& [name, file] : r.files)
+        if (!add(files, file.size)) return false;
+    for (const auto& [sha1, sources] : r.sources)
+        for (const vorpel::source_entry& source : sources)
+            if (!add(served, source.size)) return false;
+    return true;
+}
+
+// A folder whose update stops halfway must not claim the version it had: the caller writes
+// ".version" again only after the last operation succeeded.
+bool removeVersionFile(const kelmor::filesystem::base_filesystem& fs, const path& target) {
+    const path versionFile = target / ".version";
+    std::error_code ec;
+    if (fs.remove(versionFile, ec)) return true;
+    UPDATE_CRUMB_ERROR << "Update failed for: " << versionFile.toUnixyPath() << ", Error: " << ec.message();
+    return false;
+}
+
+// One run of vorpelUpdate: its steps in order, each failing step recording why.
+class component_update {
+public:
+    component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
+                     std::function<void(double)> progress, std::function<void(const std::string&)> status)
+        : queue_(queue),
+          entry_(entry),
+          target_(target),
+          staging_(staging),
+          progress_(progress ? std::move(progress) : [](double) {}),
+          steps_(status ? std::move(status) : [](const std::string&) {}, progress_) {}
+
+    bool run() {
+        if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
+        cleanUp();
+        return true;
+    }
+
+private:
+    bool lockStaging();
+    bool fetchManifest();
+    bool inspect();
+    bool plan();
+    bool download();
+    bool apply();
+    void cleanUp();
+    bool checkFolder(const path& folder);
+
+    kelmor::net::NetQueue& queue_;
+    const UpdateEntry& entry_;
+    const path& target_;
+    const path& staging_;
+    std::function<void(double)> progress_;
+    update_steps steps_;
+    kelmor::filesystem::posix_filesystem fs_;
+    std::optional<update_lock> lock_;
+    vorpel::release targetRelease_;
+    vorpel::release current_;
+    vorpel::update_solution plan_;
+};
+
+// Refusals name the folder and the option that picks another one.
+bool component_update::checkFolder(const path& folder) {
+    const folder_check check = ensurePrivateFolder(folder);
+    if (check.problem == folder_problem::none) return true;
+    if (check.problem == folder_problem::cannot_create)
+        UPDATE_CRUMB_ERROR << folder << " could not be created as a directory. Error: " << check.error.message();
+    else
+        UPDATE_CRUMB_ERROR << describeFolderProblem(folder, check);
+    return false;
+}
+
+// The lock file lies beside the staging folder, in the temporary folder, which is checked
+// first: a lock in a folder that others control would be theirs to take away.
+bool component_update::lockStaging() {
+    const path temporary = staging_.parent_path();
+    if (!temporary.components.empty() && !checkFolder(temporary)) return false;
+    const path lockFile = path::fromAbstractPath(staging_.toAbstractPath() + ".lock");
+    bool waited = false;
+    std::error_code ec;
+    lock_ = update_lock::acquire(lockFile, waited, ec);
+    if (!lock_) {
+        UPDATE_CRUMB_ERROR << "Could not lock " << lockFile.toUnixyPath() << ". Error: " << ec.message();
+        return false;
+    }
+    if (waited) UPDATE_CRUMB_INFO << "Waited for another update to finish with " << staging_;
+    return true;
+}
+
+bool component_update::fetchManifest() {
+    steps_.enter(update_step::manifest);
+    std::string body;
+    const auto onBytes = [this](int, long long now, long long total) { progress_(manifestProgress(now, total)); };
+    auto request = std::make_shared<kelmor::net::NetRequest>(entry_.url);
+    request->setHandler(std::make_shared<CheckedManifestHandler>(entry_.sha1, body, onBytes));
+    std::future<void> done = request->done.get_future();
+    queue_.queue_action(request);
+    done.wait();
+    if (request->status != NetRequestStatus::Success) {
+        UPDATE_CRUMB_ERROR << "Could not get manifest from vorpel backend.";
+        return false;
+    }
+    targetRelease_ = vorpel::release::fromVorpelManifestContents(body);
+    if (!targetRelease_.valid || !sizesAddUp(targetRelease_)) {
+        UPDATE_CRUMB_ERROR << "Specified file is not a valid manifest or there was an error while reading the file.";
+        return false;
+    }
+    return true;
+}
+
+bool component_update::inspect() {
+    steps_.enter(update_step::inspection);
+    UPDATE_CRUMB_INFO << "Target path: " << target_;
+    std::error_code ec;
+    if (!fs_.recursive_mkdir(target_, ec)) {
+        UPDATE_CRUMB_ERROR << target_ << " could not be created as a directory. Error: " << ec.message();
+        return false;
+    }
+    current_ = vorpel::release::fromInspectedFolder(fs_, target_, ec);
+    if (!current_.valid) {
+        UPDATE_CRUMB_ERROR << "Inspection of " << target_ << " failed. Error: " << ec.message();
+        return false;
+    }
+    UPDATE_CRUMB_INFO << "Staging path: " << staging_;
+    return checkFolder(staging_);
+}
+
+bool component_update::plan() {
+    plan_ = vorpel::computeUpdateSolution(staging_, current_, targetRelease_);
+    if (!plan_.valid) {
+        UPDATE_CRUMB_ERROR << "No update could be planned for " << target_
+                           << ": some content of the release has no download of a known kind.";
+        return false;
+    }
+    return true;
+}
+
+bool component_update::download() {
+    download_progress table;
+    std::vector<std::shared_ptr<kelmor::net::NetRequest>> requests;
+    const auto onBytes = [this, &table](int index, long long now, long long total) {
+        if (const std::optional<double> percent = table.report(static_cast<std::size_t>(index), now, total))
+            progress_(*percent);
+    };
+    for (const vorpel::download_operation& d : plan_.downloads) {
+        auto request = make_download_operation(d, static_cast<int>(requests.size()), onBytes, false);
+        if (!request) {
+            UPDATE_CRUMB_ERROR << "Could not construct download object for " << d.url;
+            return false;
+        }
+        // The release's sizes were summed when it was read, so its downloads always fit.
+        table.add(d.size);
+        requests.push_back(std::move(request));
+    }
+    steps_.enter(update_step::download);
+    std::vector<std::future<void>> done;
+    done.reserve(requests.size());
+    for (const auto& request : requests) done.push_back(request->done.get_future());
+    for (const auto& request : requests) queue_.queue_action(request);
+    bool failed = false;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        done[i].wait();
+        if (requests[i]->status == NetRequestStatus::Success) continue;
+        UPDATE_CRUMB_ERROR << "Download of " << requests[i]->url << " failed.";
+        failed = true;
+    }
+    if (failed) UPDATE_EVENT_ERROR << "Some downloads failed, update will not proceed.";
+    return !failed;
+}
+
+bool component_update::apply() {
+    steps_.enter(update_step::operations);
+    if (!plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
+    operation_runner runner(fs_, target_, targetRelease_, progress_, operation_runner::defaultThreads());
+    if (!runner.run(plan_.operations)) return false;
+    const std::vector<path> escaping = escapingLinks(fs_, target_, plan_.operations);
+    for (const path& link : escaping) {
+        std::error_code ignored;
+        fs_.remove(link, ignored);
+        UPDATE_CRUMB_ERROR << "Update failed for: " << link.toUnixyPath()
+                           << ", Error: the link leads outside the folder being updated and was removed.";
+    }
+    if (!escaping.empty()) return false;
+    std::fputs("OK\n", stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void component_update::cleanUp() {
+    steps_.enter(update_step::clean_up);
+    std::error_code ec;
+    if (!fs_.recursive_remove(staging_, ec))
+        UPDATE_CRUMB_INFO << "Failed to clean up the staging folder... we will proceed anyway, because this is not "
+                             "critical.";
+}
+
+}  // namespace
+
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
+                  std::function<void(double)> progress, std::function<void(const std::string&)> status) {
+    component_update update(queue, entry, target, staging, std::move(progress), std::move(status));
+    return update.run();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The component update driver: brings one folder on disk to one release of a component.
+//
+// vorpelUpdate, in order: takes the update lock beside the staging folder (waiting for another
+// update to finish), fetches the release manifest and checks its SHA-1, inspects the installed
+// folder, plans the downloads and operations, downloads every needed content into the staging
+// folder (LZMA content stays compressed there), applies the operations in plan order, checks on
+// the disk that no link it made leads outside the folder, prints "OK" and removes the staging
+// folder. True exactly when the folder now holds the release.
+//
+// Callers may rely on:
+//  - the status texts, in this order: "Downloading manifest...", "Inspecting current version and
+//    preparing for update...", "Downloading update files...", "Updating...", "Cleaning up...";
+//    each is also recorded as an Info breadcrumb (category "update") with its log line;
+//  - progress from 0 to 5 for the manifest and 5 to 85 for the downloads (both called on the
+//    queue's worker thread), 85 to below 100 after each operation, and -1.0 when inspection and
+//    clean-up begin (both on the calling thread); status only on the calling thread;
+//  - nothing in the folder changes unless every download succeeded; its ".version" is removed
+//    before the first operation, so an update that stops halfway never claims a version (the
+//    caller writes it after a success);
+//  - a file is decoded or copied beside its destination and renamed into place once whole and,
+//    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
+//    leaves the operations before it applied and runs none after it;
+//  - the temporary folder (the staging folder's parent) and the staging folder are refused
+//    unless they are this user's own (see StagingGuard.h); after a failure the staging folder
+//    keeps what was downloaded, except downloads that failed.
+// Empty callbacks are allowed.
+//
+// vorpelGetSingleFile fetches one file of a release (its path in the release) to `destination`,
+// decoding LZMA on the way; it reports 0 to 10 for the manifest and 10 to 100 for the file.
+//
+// decompressFile decodes the LZMA-alone file `source` into `destination` through a temporary
+// file beside it; a bad stream (or, with the longer form, decoded bytes whose SHA-1 differs)
+// gives `std::errc::no_message_available` and leaves `destination` as it was.
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "application/utils/LauncherConfiguration.h"
+#include "common/src/net/NetQueue.h"
+#include "filesystem/base_filesystem.h"
+#include "filesystem/path.h"
+
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
+                  const kelmor::filesystem::path& staging, std::function<void(double)> progress,
+                  std::function<void(const std::string&)> status);
+
+bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& file,
+                         const kelmor::filesystem::path& destination, std::function<void(double)> progress,
+                         std::function<void(const std::string&)> status);
+
+std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
+                               const kelmor::filesystem::path& destination);
+// The same, with the SHA-1 the decoded bytes must have and the executable bit to give the file.
+std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
+                               const kelmor::filesystem::path& destination, const std::string& expectedSha1,
+                               bool executable);

@@ -1,0 +1,144 @@
+#include "application/utils/LauncherConfiguration.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <system_error>
+
+#include "application/BuildConfig.h"
+#include "application/utils/UpdateDecision.h"
+#include "application/utils/VersionFile.h"
+#include "common/src/net/NetRequest.h"
+#include "common/src/net/SaveToString.h"
+#include "common/src/utils/SentryBuilders.h"
+#include "common/src/vorpel/ChannelAddress.h"
+#include "common/src/vorpel/Product.h"
+#include "filesystem/posix_filesystem.h"
+#include "logging/Log.h"
+#include "platform/Platform.h"
+
+namespace {
+
+struct Preferences {
+    vorpel::SelectionStrategy strategy = vorpel::SelectionStrategy::StableVersions;
+    unsigned int clientId = 0;
+    std::string channel = "release";
+};
+
+// The profiles file alone when it names a channel; otherwise the settings file on top of what
+// the profiles file already gave.
+Preferences readPreferences(const Settings& settings) {
+    Preferences found;
+    const auto profiles = settings.workDir / "launcher_profiles.json";
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Using update preferences at path: "
+                                    << profiles.toUnixyPath();
+    if (LauncherConfiguration::readUpdatePreferences(profiles, true, found.strategy, found.clientId, found.channel))
+        return found;
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Failed to read update preferences from "
+                                    << profiles.toUnixyPath();
+    found.channel = "release";
+    const auto settingsFile = settings.workDir / "launcher_settings.json";
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Using update preferences at path: "
+                                    << settingsFile.toUnixyPath();
+    if (!LauncherConfiguration::readUpdatePreferences(settingsFile, false, found.strategy, found.clientId,
+                                                      found.channel)) {
+        SENTRY_EVENT(Error) << KELMOR_LOG(Warning) << "Failed to read update preferences from "
+                            << settingsFile.toUnixyPath();
+    }
+    return found;
+}
+
+std::string manifestAddress(const std::string& channel) {
+    if (channel == "release") return BuildConfig.updateManifestURL;
+    return vorpel::getManifestUrlForChannel("launcher", BuildConfig.updateManifestURL, channel);
+}
+
+// The body of the answer, or false when the transfer did not succeed.
+bool fetchManifest(kelmor::net::NetQueue& queue, const std::string& address, std::string& body) {
+    auto request = std::make_shared<kelmor::net::NetRequest>(address);
+    request->setHandler(std::make_shared<kelmor::net::SaveToString>(&body));
+    // Taken before queuing: the worker may fulfil the promise at once.
+    auto completed = request->done.get_future();
+    queue.queue_action(request);
+    completed.wait();
+    return request->status == kelmor::net::NetRequestStatus::Success;
+}
+
+// The installed version of the component in `folder`; "unknown" (never a release name) when
+// its version file cannot be read, so that the component is installed.
+std::string installedVersion(const kelmor::filesystem::path& folder) {
+    kelmor::filesystem::posix_filesystem fs;
+    std::error_code ec;
+    std::string current = "unknown";
+    const auto absolute = fs.absolute_path(folder, ec);
+    if (!ec) readComponentVersionFile(absolute / ".version", current);
+    return current;
+}
+
+}  // namespace
+
+LauncherConfiguration::Instance LauncherConfiguration::relaunchedFromEnvironment() {
+    const char* value = std::getenv(kRelaunchedVariable);
+    return (value && std::strcmp(value, "1") == 0) ? Instance::Relaunched : Instance::First;
+}
+
+LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings)
+    : LauncherConfiguration(queue, settings, Instance::First) {}
+
+LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& runSettings, Instance instance)
+    : settings(runSettings) {
+    const Preferences preferences = readPreferences(settings);
+    const std::string address = manifestAddress(preferences.channel);
+    std::fputs((address + "\n").c_str(), stdout);
+    std::fflush(stdout);
+
+    std::string body;
+    if (!fetchManifest(queue, address, body)) {
+        SENTRY_EVENT(Error) << KELMOR_LOG(Error) << "Could not get manifest from vorpel backend.";
+        return;
+    }
+    const auto product = vorpel::product::fromVorpelManifestContents(body);
+    if (!product.components) {
+        SENTRY_EVENT(Error) << KELMOR_LOG(Error) << "Launcher manifest was not valid while checking for updates.";
+        return;
+    }
+    const auto& components = *product.components;
+    const auto decide = [&](const std::string& component, const std::string& current, bool& update,
+                            std::optional<UpdateEntry>& entry) {
+        ComponentDecision decision = decideComponentUpdate(components, preferences.strategy, settings.updateBehaviour,
+                                                           preferences.clientId, component, current);
+        emit(decision.notes);
+        update = decision.update;
+        entry = std::move(decision.entry);
+    };
+
+    decide("launcher-bootstrap", BuildConfig.version, updateBootstrap, bootstrapEntry);
+    if (instance == Instance::Relaunched && updateBootstrap) {
+        // The updater reported success, yet the manifest still names another bootstrap: handing
+        // over again would relaunch for ever.
+        SENTRY_EVENT(Error) << KELMOR_LOG(Error)
+                            << "launcher-bootstrap still differs from its release after the relaunch; "
+                               "the running bootstrap is treated as current.";
+        updateBootstrap = false;
+    }
+    if (kelmor::platform::shouldUseJar())
+        decide("launcher-java", installedVersion(settings.launcherDir), updateLauncherJava, launcherJavaEntry);
+    else
+        decide("launcher-core", installedVersion(settings.launcherDir), updateLauncherCore, launcherCoreEntry);
+    decide(settings.jreName, installedVersion(settings.runtimeDir), updateJavaRuntime, javaRuntimeEntry);
+}
+
+bool LauncherConfiguration::needsUpdate() const {
+    return updateBootstrap || updateJavaRuntime || shouldUpdateLauncher();
+}
+
+bool LauncherConfiguration::shouldUpdateLauncher() const {
+    return kelmor::platform::shouldUseJar() ? updateLauncherJava : updateLauncherCore;
+}
+
+void LauncherConfiguration::invalidateVersions() {
+    invalidateVersionFile(settings.launcherDir, "launcher");
+    invalidateVersionFile(settings.runtimeDir, "jre");
+}

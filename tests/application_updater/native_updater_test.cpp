@@ -1,0 +1,85 @@
+// The updater executable as the bootstrap starts it: from the bundle folder, with the bundle
+// options and the bootstrap's own arguments, its output going to a pipe.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/application_updater/updater_run.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace kelmor_test;
+
+class NativeUpdater : public UpdaterRun {
+protected:
+    // Runs the program to its end; its exit status, or -1 when it did not exit normally.
+    int runProgram(std::vector<std::string> arguments) {
+        arguments.front() = NATIVE_UPDATER;
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, bundle.c_str());
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, NATIVE_UPDATER, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return -1;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    fs::path dataFolder() const { return home / "Library" / "Application Support" / "orvalinth"; }
+
+    fs::path output = temp.path() / "stdout.txt";
+    fs::path errors = temp.path() / "stderr.txt";
+};
+
+TEST_F(NativeUpdater, UpdatesTheComponentsWritesItsOwnLogAndExitsWithZero) {
+    publish("launcher-bootstrap", BuildConfig.version, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    // The bootstrap holds its own log open while it waits; the updater must leave it alone.
+    writeFile(dataFolder() / "launcher_log.txt", "the bootstrap's lines\n");
+
+    ASSERT_EQ(runProgram(updaterArguments({"-psn_0_1"})), 0) << readFile(errors);
+
+    EXPECT_TRUE(holdsTree(launcherDir(), kCore));
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+    EXPECT_EQ(readFile(dataFolder() / "launcher_log.txt"), "the bootstrap's lines\n");
+    const std::string log = readFile(dataFolder() / "updater_log.txt");
+    EXPECT_NE(log.find("] Running launcher updater (version " + std::string(BuildConfig.version) + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Vorpel update succeeded, writing version file to: "), std::string::npos);
+
+    // Through a pipe the window writes plain lines, between the driver's own "OK" lines.
+    const std::vector<std::string> lines = readLines(output.string());
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has(BuildConfig.updateManifestURL));
+    for (const char* line : {"Updating Orvalinth launcher...", "Updating Java runtime...", "Downloading manifest...",
+                             "Downloading update files...", "Updating...", "Cleaning up...", "OK", "80%"})
+        EXPECT_TRUE(has(line)) << line << " in " << readFile(output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OK"), 2);
+}
+
+TEST_F(NativeUpdater, AFailedUpdateExitsWithOne) {
+    publish("launcher-bootstrap", BuildConfig.version, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    ASSERT_TRUE(backend->setFault(releaseManifestPath("launcher-core", "2.0"), "404"));
+
+    EXPECT_EQ(runProgram(updaterArguments()), 1);
+    EXPECT_NE(readFile(errors).find("Unable to update the Orvalinth Native Launcher"), std::string::npos)
+        << readFile(errors);
+    EXPECT_FALSE(fs::exists(launcherDir() / ".version"));
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The updater mode from its entry to its result, against the loopback content backend: what it
+// updates, what it leaves alone, what the window and the user see, and what it returns.
+#include <gtest/gtest.h>
+
+#include "tests/application_updater/updater_run.h"
+
+namespace {
+
+using namespace kelmor_test;
+const std::string kCurrentBootstrap = BuildConfig.version;
+
+class UpdaterFlow : public UpdaterRun {};
+
+TEST_F(UpdaterFlow, NothingToUpdateMakesOneRequestNoWindowCallAndReturnsZero) {
+    publishAllCurrent();
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_TRUE(window.calls().empty());
+    EXPECT_EQ(backend->requestLog().size(), 1u);
+    EXPECT_EQ(manifestRequests(), 1u);
+    EXPECT_TRUE(holdsTree(bundle, kBundle));
+}
+
+TEST_F(UpdaterFlow, LauncherThenRuntimeAreUpdatedAndTheirVersionsWrittenExactly) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    writeTree(launcherDir(), {{"lib/notes.txt", "old notes"}, {"stale.txt", "from 1.0"}});
+    writeFile(launcherDir() / ".version", "1.0 with a longer text than the new one\n");
+
+    EXPECT_EQ(runMain(), 0);
+
+    EXPECT_TRUE(holdsTree(launcherDir(), kCore));
+    EXPECT_TRUE(holdsTree(runtimeDir(), kRuntime));
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+    EXPECT_TRUE(holdsTree(bundle, kBundle));
+    EXPECT_FALSE(fs::exists(tmp / "VorpelStaging"));
+
+    const Calls calls = window.calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
+              (Calls{"show", "setProgress(0)", "setTitle(Updating Orvalinth launcher...)", "setStatus()"}));
+    EXPECT_EQ(window.callsStartingWith("setTitle("),
+              (Calls{"setTitle(Updating Orvalinth launcher...)", "setTitle(Updating Java runtime...)"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 2);
+    expectNoPercentWhileIndeterminate(calls);
+    EXPECT_EQ(releaseRequests("launcher-core", "2.0"), 1u);
+    EXPECT_EQ(releaseRequests("jre-x64", "8u1"), 1u);
+}
+
+TEST_F(UpdaterFlow, AFailedLauncherShowsItsBoxAndTheRuntimeIsNotTried) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    writeFile(launcherDir() / ".version", "1.0");
+    ASSERT_TRUE(backend->setFault(releaseManifestPath("launcher-core", "2.0"), "404"));
+
+    ::testing::internal::CaptureStderr();
+    const int result = runMain();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(shown.find("Orvalinth Launcher\nUnable to update the Orvalinth Native Launcher\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Runtime Environment"), std::string::npos) << shown;
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "1.0");
+    EXPECT_FALSE(fs::exists(runtimeDir() / ".version"));
+    EXPECT_EQ(releaseRequests("jre-x64", "8u1"), 0u);
+    EXPECT_EQ(window.callsStartingWith("setTitle("), (Calls{"setTitle(Updating Orvalinth launcher...)"}));
+    EXPECT_EQ(countContaining(reports.events(), "Updating common component failed!"), 1u);
+}
+
+TEST_F(UpdaterFlow, ABootstrapUpdateRewritesTheBundleAndLeavesTheComponentsToTheRelaunch) {
+    writeTree(bundle, kBundle);
+    publish("launcher-bootstrap", "745", kNewBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+
+    EXPECT_EQ(runMain(), 0);
+
+    EXPECT_TRUE(holdsTree(bundle, kNewBundle, {}));
+    EXPECT_FALSE(fs::exists(launcherDir() / ".version"));
+    EXPECT_FALSE(fs::exists(runtimeDir()));
+    EXPECT_EQ(releaseRequests("launcher-core", "2.0"), 0u);
+    EXPECT_EQ(window.callsStartingWith("setTitle("), (Calls{"setTitle(Updating launcher bootstrap...)"}));
+    const Calls calls = window.calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
+              (Calls{"show", "setProgress(0)", "setTitle(Updating launcher bootstrap...)", "setStatus()"}));
+}
+
+TEST_F(UpdaterFlow, UnderRepairTheComponentsFollowTheBootstrapInTheSameRun) {
+    publish("launcher-bootstrap", "745", kNewBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    writeFile(launcherDir() / ".version", "2.0");  // current, but forced all the same
+
+    EXPECT_EQ(runMain({"--repair"}), 0);
+
+    EXPECT_TRUE(holdsTree(bundle, kNewBundle, {}));
+    EXPECT_TRUE(holdsTree(launcherDir(), kCore));
+    EXPECT_TRUE(holdsTree(runtimeDir(), kRuntime));
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+    EXPECT_EQ(window.callsStartingWith("setTitle("),
+              (Calls{"setTitle(Updating launcher bootstrap...)", "setTitle(Updating Orvalinth launcher...)",
+                     "setTitle(Updating Java runtime...)"}));
+}
+
+TEST_F(UpdaterFlow, ARelaunchedBootstrapCountsAsCurrentSoTheComponentsAreUpdated) {
+    ScopedEnv relaunched(LauncherConfiguration::kRelaunchedVariable, "1");
+    writeTree(bundle, kBundle);
+    publish("launcher-bootstrap", "745", kNewBundle);  // a release the bootstrap could not become
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+
+    EXPECT_EQ(runMain(), 0);
+
+    EXPECT_TRUE(holdsTree(bundle, kBundle, {}));
+    EXPECT_EQ(releaseRequests("launcher-bootstrap", "745"), 0u);
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+}
+
+TEST_F(UpdaterFlow, ABootstrapTargetThatIsNotTheBundleIsRefused) {
+    // A wrong startup path whose parent is a folder of the user's.
+    const fs::path documents = home / "Documents";
+    writeTree(documents, {{"thesis.txt", "years of work"}, {"Contents/readme.txt", "mine"}});
+    publish("launcher-bootstrap", "745", kNewBundle);
+    publish("launcher-core", "2.0", kCore);
+
+    ::testing::internal::CaptureStderr();
+    const int result = runWith(updaterArguments(documents / "Contents", {}));
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(holdsTree(documents, {{"thesis.txt", "years of work"}, {"Contents/readme.txt", "mine"}}));
+    EXPECT_EQ(releaseRequests("launcher-bootstrap", "745"), 0u);
+    EXPECT_NE(shown.find("Unable to update the Orvalinth Native Launcher"), std::string::npos) << shown;
+    EXPECT_EQ(countContaining(reports.events(), "Updating bootstrap failed!"), 1u);
+    EXPECT_EQ(countContaining(reports.lines(), "Refusing to update the bootstrap in " + documents.string()), 1u);
+}
+
+TEST_F(UpdaterFlow, UnusableFoldersStopTheRunBeforeAnyRequest) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* event;
+        const char* box;
+    } cases[] = {
+        {"missing work folder", updaterArguments({"--workDir=" + (temp.path() / "absent").string()}),
+         "Invalid start directory!", "Cannot start Orvalinth in"},
+        {"missing application folder", updaterArguments(temp.path() / "nowhere" / "Contents", {}),
+         "Could not access application directory.", "Cannot access application directory"},
+    };
+    publishAllCurrent();
+    for (const auto& c : cases) {
+        reports.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runWith(c.arguments), 1) << c.what;
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(shown.find(c.box), std::string::npos) << c.what << ": " << shown;
+        EXPECT_EQ(countContaining(reports.events(), c.event), 1u) << c.what;
+        EXPECT_TRUE(backend->requestLog().empty()) << c.what;
+        fs::current_path(startFolder);
+    }
+}
+
+TEST_F(UpdaterFlow, AnUnknownPlatformDoesNothingAndFails) {
+    publishAllCurrent();
+    EXPECT_EQ(runOn(UpdaterPlatform::Unknown), 1);
+    EXPECT_EQ(countContaining(reports.events(), "Unrecognized OS!"), 1u);
+    EXPECT_TRUE(backend->requestLog().empty());
+    EXPECT_TRUE(window.calls().empty());
+}
+
+TEST_F(UpdaterFlow, OnLinuxABootstrapUpdateIsOnlyRecordedAndTheComponentsFollow) {
+    writeTree(bundle, kBundle);
+    publish("launcher-bootstrap", "745", kNewBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+
+    EXPECT_EQ(runOn(UpdaterPlatform::Linux), 0);
+
+    EXPECT_EQ(countContaining(reports.lines(), "The bootstrap needs updating, but we don't know how to do that."), 1u);
+    EXPECT_TRUE(holdsTree(bundle, kBundle, {}));
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+}
+
+}  // namespace
