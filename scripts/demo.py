@@ -7,6 +7,7 @@ Usage: demo.py BUILD_DIR KEY_FILE [--keep-home] [--runtime DIR] [--newer-core] [
 """
 
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -28,6 +29,16 @@ def echo(text):
     sys.stdout.flush()
 
 
+def java_version(program):
+    """The first line the installed runtime's java answers to -version with."""
+    try:
+        answer = subprocess.run([program, "-version"], capture_output=True, text=True, timeout=20)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return "does not run: %s" % error
+    lines = (answer.stderr + answer.stdout).strip().splitlines()
+    return lines[0] if lines else "(no answer, exit status %d)" % answer.returncode
+
+
 class Demo:
     def __init__(self, args):
         self.args = args
@@ -35,6 +46,7 @@ class Demo:
         self.folder = tempfile.mkdtemp(prefix="orvalinth-demo-")
         self.product = bundle_cycle.Product(self.build, os.path.join(self.folder, "product"))
         self.terminal = sys.stdout.isatty() and not args.plain
+        self.shown_field = False
 
     def make_product(self):
         say("== The sample product (%s)" % self.product.root)
@@ -73,9 +85,18 @@ class Demo:
         say("   calls:          %s" % ", ".join(report["calls"]))
         say("   game data:      %s" % report["gameDataDir"])
         say("   java:           %s" % report["javaExecutable"])
+        say("   java -version:  %s" % java_version(report["javaExecutable"]))
         say("   manifest:       %s" % report["updateManifestURL"])
         say("   installed:      launcher-core %s, jre-x64 %s" % (
             (home.read("launcher", ".version") or "-"), (home.read("runtime", "jre-x64", ".version") or "-")))
+
+    def leave_profiles(self, home):
+        # The real launcher core keeps its profiles file in the data folder; the sample core
+        # does not, so the demo leaves one, whose text the bootstrap logs as a sealed field.
+        with open(home.path("launcher_profiles.json"), "w", encoding="utf-8") as sink:
+            json.dump({"clientToken": os.urandom(16).hex(), "settings": {"channel": "release"}}, sink)
+        say()
+        say("-- left %s (with a client token), as the launcher core would" % home.path("launcher_profiles.json"))
 
     def show_logs(self, home):
         say()
@@ -86,11 +107,18 @@ class Demo:
             if not os.path.exists(path):
                 continue
             opened = subprocess.run([reader, "--key-file", self.args.key_file, path], capture_output=True, text=True)
-            sealed = sum(1 for line in open(path, encoding="utf-8", errors="replace") if "[DATA]" in line)
+            with open(path, encoding="utf-8", errors="replace") as source:
+                sealed = source.read().count("[DATA]")
             shut = opened.stdout.count("[UNOPENED")
             say("   %s (%d sealed fields, %d of them open with the demo key)" % (path, sealed, sealed - shut))
+            first = opened.stdout.find("launcher_profiles.json contents:")
+            if first >= 0 and not self.shown_field:
+                self.shown_field = True
+                say("   for instance, opened: " + opened.stdout[first:].split("\n[", 1)[0].replace("\n", "\n     "))
         say("   The sealed fields are readable with the key pair made for this demo:")
         say("     %s --key-file %s \"%s\"" % (reader, self.args.key_file, home.path("launcher_log.txt")))
+        if not self.args.keep_home:
+            say("   (the home folder goes when the demo ends; --keep-home keeps it and its logs)")
         if not self.build.logPublicKey:
             say("   (this build has no KELMOR_LOG_PUBLIC_KEY, so its sealed fields hold no data)")
 
@@ -103,6 +131,7 @@ class Demo:
             home = bundle_cycle.Home(self.build, os.path.join(self.folder, "home"))
             say("== Fresh home folder %s, the bundle copied to %s" % (home.folder, home.bundle))
             first = self.start("First run: the manifest address, the updater's progress, the relaunch, the core", home)
+            self.leave_profiles(home)
             second = self.start("Second run: everything is current", home)
             results = [first, second]
             if self.args.newer_core:
@@ -129,6 +158,7 @@ def main():
     parser.add_argument("--newer-core", action="store_true", help="a third run that updates to a newer core")
     parser.add_argument("--plain", action="store_true", help="plain progress lines even on a terminal")
     args = parser.parse_args()
+    args.key_file = os.path.abspath(args.key_file)
     # A stop request ends the demo through the same clean-up as any failure.
     signal.signal(signal.SIGTERM, lambda *unused: sys.exit(143))
     try:
