@@ -114,6 +114,19 @@ endfunction()
 
 # --- What the bootstrap links or compiles in -------------------------------------------------
 
+# The first of pkg-config's library files whose name holds `name` (the others are its own
+# dependencies, credited on their own where the bootstrap uses them).
+function(kelmor_first_matching out name)
+  set(files ${ARGN})
+  list(FILTER files INCLUDE REGEX "${name}[^/]*$")
+  list(LENGTH files count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "Credits: pkg-config names no library file for ${name}")
+  endif()
+  list(GET files 0 first)
+  set(${out} "${first}" PARENT_SCOPE)
+endfunction()
+
 # The log sealing: our own libhydrogen subset over libsodium, or a system libhydrogen.
 get_target_property(_credits_crypto_type crypto TYPE)
 if(_credits_crypto_type STREQUAL "INTERFACE_LIBRARY")
@@ -123,7 +136,8 @@ if(_credits_crypto_type STREQUAL "INTERFACE_LIBRARY")
     VERSION_MACRO "KELMOR_CREDITS_STR(hydro_VERSION_MAJOR) \".\" KELMOR_CREDITS_STR(hydro_VERSION_MINOR)"
     LICENSE_FILE "${KELMOR_HYDROGEN_LICENSE_FILE}" URL "https://github.com/jedisct1/libhydrogen")
 else()
-  kelmor_add_credit(LIST COMMON NAME "libsodium" WITNESS "${SODIUM_LINK_LIBRARIES}"
+  kelmor_first_matching(_credits_sodium sodium ${SODIUM_LINK_LIBRARIES})
+  kelmor_add_credit(LIST COMMON NAME "libsodium" WITNESS "${_credits_sodium}"
     VERSION_MACRO "SODIUM_VERSION_STRING" INCLUDE "<sodium/version.h>")
 endif()
 
@@ -156,7 +170,8 @@ kelmor_library_file(_credits_curl CURL::libcurl CURL_LIBRARY_RELEASE CURL_LIBRAR
 kelmor_add_credit(LIST COMMON NAME "libcurl" WITNESS "${_credits_curl}"
   VERSION_MACRO "LIBCURL_VERSION" INCLUDE "<curl/curlver.h>")
 
-kelmor_add_credit(LIST COMMON NAME "jsoncpp" WITNESS "${JSONCPP_LINK_LIBRARIES}"
+kelmor_first_matching(_credits_jsoncpp jsoncpp ${JSONCPP_LINK_LIBRARIES})
+kelmor_add_credit(LIST COMMON NAME "jsoncpp" WITNESS "${_credits_jsoncpp}"
   VERSION_MACRO "JSONCPP_VERSION_STRING" INCLUDE "<json/version.h>")
 
 if(EXISTS "${LZMA_SDK_DIR}/7zVersion.h")
@@ -272,6 +287,10 @@ struct CreditSource {
 inline constexpr CreditSource creditSources[] = {
 ${_credits_sources_rows}};
 " @ONLY)
+
+# A package upgrade replaces its copyright file: configure again, so versions taken from the
+# package follow it too.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_credits_license_files})
 
 set(_credits_output "${CMAKE_CURRENT_BINARY_DIR}/BuiltInCredits.cpp")
 add_custom_command(OUTPUT "${_credits_output}"
