@@ -25,5 +25,14 @@ function(kelmor_add_gtest name)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${_kelmor_lock})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${_kelmor_lock})
+  # The labels are set apart: gtest_discover_tests flattens its property list, so a list of
+  # labels there would shift every name after it by one (and "slow" would be lost). CTest
+  # reads this file after the discovered tests, whose names are in ${exe}_TESTS.
+  set(_kelmor_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${_kelmor_labels_file}
+    "foreach(_test IN LISTS ${exe}_TESTS)\n"
+    "  set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${name};${ARG_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_kelmor_labels_file})
 endfunction()

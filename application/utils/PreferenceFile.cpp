@@ -1,6 +1,10 @@
 // Reading one preference file: the file steps here, the interpretation in UpdatePreferences.
 #include <string>
+#include <cstdint>
+#include <exception>
 #include <system_error>
+
+#include "filesystem/file_status.h"
 
 #include "application/utils/LauncherConfiguration.h"
 #include "application/utils/UpdatePreferences.h"
@@ -10,12 +14,30 @@
 
 namespace {
 
+// The buffer for a file larger than memory cannot be made; that is a failed read, not a crash.
+bool readAll(const kelmor::filesystem::posix_filesystem& fs, kelmor::filesystem::file_handle& handle,
+             std::uint64_t size, std::string& text, std::error_code& ec) {
+    try {
+        return fs.read_file(handle, text, static_cast<unsigned long>(size), ec);
+    } catch (const std::exception&) {
+        text.clear();
+        ec = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
+}
+
 // The whole file, or false after recording why. A missing profiles file is the normal case
 // for a launcher that keeps only the settings file, so its size and open failures stay quiet.
 bool readWholeFile(const kelmor::filesystem::path& file, bool isProfiles, std::string& text) {
     kelmor::filesystem::posix_filesystem fs;
     std::error_code ec;
-    const auto size = fs.file_size(file, ec);
+    auto size = fs.file_size(file, ec);
+    // Only a regular file has a size; reading "that many" bytes of a folder, a pipe or a
+    // device would never end or exhaust memory, so the size step fails for them.
+    if (!ec && size == kelmor::filesystem::unknown_file_size) {
+        const bool folder = fs.status(file, ec).type == kelmor::filesystem::file_type::directory;
+        ec = std::make_error_code(folder ? std::errc::is_a_directory : std::errc::invalid_argument);
+    }
     if (ec) {
         if (!isProfiles)
             SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error)
@@ -29,7 +51,7 @@ bool readWholeFile(const kelmor::filesystem::path& file, bool isProfiles, std::s
                                                << ec.message();
         return false;
     }
-    if (!fs.read_file(handle, text, static_cast<unsigned long>(size), ec)) {
+    if (!readAll(fs, handle, size, text, ec)) {
         SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error) << "Failed to read configuration file: "
                                            << ec.message();
         std::error_code ignored;
