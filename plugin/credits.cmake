@@ -57,10 +57,11 @@ endfunction()
 
 # kelmor_add_credit(LIST COMMON|CURL NAME <name> WITNESS <file>
 #                   [VERSION <text> | VERSION_MACRO <C expression> INCLUDE <header>]
-#                   [LICENSE_FILE <file> URL <address>])
-# LICENSE_FILE and URL stand in for the package when no package owns the witness.
+#                   [LICENSE_FILE <file> URL <address> HINT <text>])
+# LICENSE_FILE and URL stand in for the package when no package owns the witness; HINT is added
+# to the message when neither is there.
 function(kelmor_add_credit)
-  cmake_parse_arguments(C "" "LIST;NAME;WITNESS;VERSION;VERSION_MACRO;INCLUDE;LICENSE_FILE;URL" "" ${ARGN})
+  cmake_parse_arguments(C "" "LIST;NAME;WITNESS;VERSION;VERSION_MACRO;INCLUDE;LICENSE_FILE;URL;HINT" "" ${ARGN})
   kelmor_owning_package(package "${C_WITNESS}")
   if(package)
     set(copyright "/usr/share/doc/${package}/copyright")
@@ -72,7 +73,7 @@ function(kelmor_add_credit)
     set(url "${C_URL}")
     set(package_version "")
   else()
-    message(FATAL_ERROR "Credits: no Debian package owns ${C_WITNESS}, so ${C_NAME} has no licence text")
+    message(FATAL_ERROR "Credits: no Debian package owns ${C_WITNESS}, so ${C_NAME} has no licence text${C_HINT}")
   endif()
   if(NOT EXISTS "${copyright}")
     message(FATAL_ERROR "Credits: ${C_NAME} (package ${package}) has no copyright file ${copyright}")
@@ -134,7 +135,8 @@ if(_credits_crypto_type STREQUAL "INTERFACE_LIBRARY")
       "Licence file of a system libhydrogen that no Debian package installed (for the credits)")
   kelmor_add_credit(LIST COMMON NAME "libhydrogen" WITNESS "${HYDROGEN_LIBRARY}" INCLUDE "<hydrogen.h>"
     VERSION_MACRO "KELMOR_CREDITS_STR(hydro_VERSION_MAJOR) \".\" KELMOR_CREDITS_STR(hydro_VERSION_MINOR)"
-    LICENSE_FILE "${KELMOR_HYDROGEN_LICENSE_FILE}" URL "https://github.com/jedisct1/libhydrogen")
+    LICENSE_FILE "${KELMOR_HYDROGEN_LICENSE_FILE}" URL "https://github.com/jedisct1/libhydrogen"
+    HINT " (name its licence file in KELMOR_HYDROGEN_LICENSE_FILE)")
 else()
   kelmor_first_matching(_credits_sodium sodium ${SODIUM_LINK_LIBRARIES})
   kelmor_add_credit(LIST COMMON NAME "libsodium" WITNESS "${_credits_sodium}"
