@@ -183,9 +183,8 @@ else()
   kelmor_add_credit(LIST COMMON NAME "lzma SDK" WITNESS "${LZMA_SDK_DIR}/LzmaDec.c")
 endif()
 
-find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)
-find_library(UTF8PROC_LIBRARY utf8proc REQUIRED)
-kelmor_add_credit(LIST COMMON NAME "utf8proc" WITNESS "${UTF8PROC_LIBRARY}" INCLUDE "<utf8proc.h>"
+kelmor_first_matching(_credits_utf8proc utf8proc ${UTF8PROC_LINK_LIBRARIES})
+kelmor_add_credit(LIST COMMON NAME "utf8proc" WITNESS "${_credits_utf8proc}" INCLUDE "<utf8proc.h>"
   VERSION_MACRO "KELMOR_CREDITS_STR(UTF8PROC_VERSION_MAJOR) \".\" KELMOR_CREDITS_STR(UTF8PROC_VERSION_MINOR) \".\" KELMOR_CREDITS_STR(UTF8PROC_VERSION_PATCH)")
 
 # --- What this libcurl reports it is built with ----------------------------------------------
