@@ -125,6 +125,7 @@ class Demo:
     def run(self):
         say("== Build %s: bootstrap build %s, bundle %s" % (self.args.build_dir, self.build.buildNumber, self.build.bundle))
         say("   reader key pair: %s (its public key is the build's KELMOR_LOG_PUBLIC_KEY)" % self.args.key_file)
+        bundle_cycle.check_port(self.build)  # before anything is made; the backend checks again
         self.make_product()
         with bundle_cycle.Backend(self.build, self.product.root):
             say("== Content backend on %s, product manifest %s" % (self.build.baseUrl, self.build.manifestUrl))
