@@ -39,6 +39,8 @@ public:
     file_handle open_file(const path& p, const char* mode, std::error_code& ec) const override;
     std::uint64_t file_size(file_handle& file, std::error_code& ec) const override;
     bool close_file(file_handle& file, std::error_code& ec) const override;
+    // A `max` larger than a string can hold fails with EOVERFLOW, one the memory cannot hold
+    // with ENOMEM; `out` is then empty.
     bool read_file(file_handle& file, std::string& out, unsigned long max, std::error_code& ec) const override;
     bool write_file(file_handle& file, const char* data, unsigned long size, std::error_code& ec) const override;
     bool remove_impl(const path& p, std::error_code& ec) const override;

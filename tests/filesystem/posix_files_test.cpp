@@ -49,6 +49,30 @@ TEST(PosixOpenFile, SizingKeepsTheReadPosition) {
     fs.close_file(f, ec);
 }
 
+TEST(PosixOpenFile, AMaxNoStringCanHoldFailsWithACode) {
+    temp_tree tree;
+    tree.make_file("f", "content");
+    const posix_filesystem fs;
+    std::error_code ec;
+    file_handle f = fs.open_file(tree.at("f"), "rb", ec);
+    ASSERT_FALSE(ec);
+    std::string out = "before";
+    // -1 is what file_size gives for a folder; a whole-file reader may pass it on.
+    for (const unsigned long max : {~0ul, static_cast<unsigned long>(out.max_size()) + 1}) {
+        ec.clear();
+        bool read = true;
+        EXPECT_NO_THROW(read = fs.read_file(f, out, max, ec)) << max;
+        EXPECT_FALSE(read) << max;
+        EXPECT_EQ(ec, std::errc::value_too_large) << max;
+        EXPECT_TRUE(out.empty()) << max;
+    }
+    // The stream is still usable.
+    ec.clear();
+    EXPECT_TRUE(fs.read_file(f, out, 100, ec));
+    EXPECT_EQ(out, "content");
+    fs.close_file(f, ec);
+}
+
 TEST(PosixOpenFile, WritesAndClosesOnce) {
     temp_tree tree;
     const posix_filesystem fs;
