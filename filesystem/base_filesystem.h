@@ -84,7 +84,9 @@ public:
     // Removes a file, link or empty folder; a missing entry is success.
     bool remove(const path& p, std::error_code& ec) const;
     // Removes a tree without following links. A failed entry does not stop the others; the
-    // result is true only when everything went, ec then holds the first error.
+    // result is true only when everything went, ec then holds the first error. A path without
+    // a last name (the empty path, ".", a root) or ending in ".." fails with EINVAL before
+    // anything is touched.
     bool recursive_remove(const path& p, std::error_code& ec) const;
     // Creates the folder and its missing parents (a relative path below the current folder).
     bool recursive_mkdir(const path& p, std::error_code& ec) const;

@@ -10,6 +10,13 @@ void note_first_error(std::error_code& first, const std::error_code& ec) {
     if (!first && ec) first = ec;
 }
 
+// Whether p names an entry inside a folder. Without a last name it is the current folder or
+// a root; ending in ".." (or ".") it is a folder above the one named: removing it "recursively"
+// would empty that folder before its own removal failed.
+bool names_an_entry(const path& p) {
+    return !p.components.empty() && p.components.back() != ".." && p.components.back() != ".";
+}
+
 }  // namespace
 
 bool base_filesystem::remove(const path& p, std::error_code& ec) const {
@@ -21,6 +28,10 @@ bool base_filesystem::remove(const path& p, std::error_code& ec) const {
 }
 
 bool base_filesystem::recursive_remove(const path& p, std::error_code& ec) const {
+    if (!names_an_entry(p)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
     const file_status st = symlink_status(p, ec);
     if (ec) return false;
     if (!is_present(st.type)) {

@@ -7,6 +7,7 @@
 
 #include "cwd_guard.h"
 #include "faulty_filesystem.h"
+#include "link_table_filesystem.h"
 #include "temp_tree.h"
 
 namespace kelmor::filesystem {
@@ -133,6 +134,35 @@ TEST(RecursiveRemove, AFailedKindQueryIsReported) {
     EXPECT_FALSE(fs.recursive_remove(tree.at("d"), ec));
     EXPECT_EQ(ec, std::errc::permission_denied);
     EXPECT_TRUE(tree.present("d/x"));
+}
+
+TEST(RecursiveRemove, RefusesAPathThatNamesNoEntryBeforeTouchingAnything) {
+    temp_tree tree;
+    tree.make_folder("a");
+    tree.make_file("a/kept");
+    tree.make_folder("a/b");
+    tree.make_file("a/b/kept");
+    tree.make_folder("a/b/x");
+    tree.make_file("a/b/x/kept");
+    testing::cwd_guard restore;
+    ASSERT_EQ(::chdir(tree.text("a/b").c_str()), 0);
+    const posix_filesystem fs;
+    for (const char* text : {"", ".", "./", "..", "../..", "x/..", "x/../..", "x/./.."}) {
+        std::error_code ec;
+        EXPECT_FALSE(fs.recursive_remove(path::fromUnixyPath(text), ec)) << "'" << text << "'";
+        EXPECT_EQ(ec, std::errc::invalid_argument) << "'" << text << "'";
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs.recursive_remove(tree.at("a/b/x/.."), ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    for (const char* kept : {"a/kept", "a/b/kept", "a/b/x/kept"}) EXPECT_TRUE(tree.present(kept)) << kept;
+
+    // A lone root names no entry either; an in-memory tree shows it is refused without a query.
+    testing::link_table_filesystem table;
+    table.folder("/");
+    ec.clear();
+    EXPECT_FALSE(table.recursive_remove(path::fromUnixyPath("/"), ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
 }
 
 TEST(RecursiveMkdir, CreatesMissingFoldersOutermostFirst) {
