@@ -89,6 +89,7 @@ public:
     // anything is touched.
     bool recursive_remove(const path& p, std::error_code& ec) const;
     // Creates the folder and its missing parents (a relative path below the current folder).
+    // A folder that appears while it runs (made by another thread) counts as created.
     bool recursive_mkdir(const path& p, std::error_code& ec) const;
     // Absolute, without ".", ".." or links; the entry must exist. A chain of more than
     // `max_link_substitutions` links fails with ELOOP.

@@ -116,7 +116,13 @@ bool base_filesystem::recursive_mkdir(const path& p, std::error_code& ec) const 
         --missing;
         const path q(target.components.begin(), target.components.end() - static_cast<std::ptrdiff_t>(missing),
                      target.root);
-        if (!mkdir(q, ec)) return false;
+        if (mkdir(q, ec)) continue;
+        // Someone else (another thread making the same chain) may have made it since the
+        // query: what is asked for is there, so it is success.
+        if (ec != std::errc::file_exists) return false;
+        std::error_code scratch;
+        if (status(q, scratch).type != file_type::directory) return false;
+        ec.clear();
     }
     return true;
 }

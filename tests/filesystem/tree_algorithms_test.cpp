@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "cwd_guard.h"
 #include "faulty_filesystem.h"
@@ -213,6 +216,51 @@ TEST(RecursiveMkdir, ARelativePathIsBelowTheCurrentFolder) {
     EXPECT_TRUE(fs.recursive_mkdir(path::fromUnixyPath("x/y"), ec));
     EXPECT_FALSE(ec);
     EXPECT_TRUE(tree.present("x/y"));
+}
+
+TEST(RecursiveMkdir, AFolderMadeByAnotherThreadMeanwhileIsSuccess) {
+    temp_tree tree;
+    faulty_filesystem fs;
+    fs.mkdir_loses_race = {{tree.text("a"), file_type::directory}, {tree.text("a/b/c"), file_type::directory}};
+    std::error_code ec;
+    EXPECT_TRUE(fs.recursive_mkdir(tree.at("a/b/c/d"), ec));
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(tree.present("a/b/c/d"));
+
+    // A file that appeared instead is still in the way.
+    fs.mkdir_loses_race = {{tree.text("x/y"), file_type::regular}};
+    EXPECT_FALSE(fs.recursive_mkdir(tree.at("x/y/z"), ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_FALSE(tree.present("x/y/z"));
+}
+
+TEST(RecursiveMkdir, ThreadsMakingTheSameChainAllSucceed) {
+    temp_tree tree;
+    const posix_filesystem fs;
+    constexpr int threads = 4;
+    constexpr int chains = 40;
+    std::atomic<int> failures{0};
+    std::string first_failure;
+    std::mutex failure_lock;
+    for (int chain = 0; chain < chains; ++chain) {
+        const path target = tree.at(std::to_string(chain)) / "a/b/c/d/e/f";
+        std::atomic<int> ready{0};
+        std::vector<std::thread> makers;
+        for (int t = 0; t < threads; ++t) {
+            makers.emplace_back([&] {
+                ++ready;
+                while (ready.load() < threads) std::this_thread::yield();  // start together
+                std::error_code ec;
+                if (!fs.recursive_mkdir(target, ec) || ec) {
+                    ++failures;
+                    const std::lock_guard<std::mutex> hold(failure_lock);
+                    if (first_failure.empty()) first_failure = ec.message();
+                }
+            });
+        }
+        for (auto& maker : makers) maker.join();
+    }
+    EXPECT_EQ(failures.load(), 0) << first_failure;
 }
 
 TEST(RecursiveMkdir, AFailedMkdirKeepsTheFoldersMadeBefore) {
