@@ -68,6 +68,8 @@ public:
     virtual bool symlink(const path& link, const path& target, std::error_code& ec) const;
     // Writes a temporary file beside `to` (created exclusively, never an existing entry), sets
     // its execute bits, then renames it over `to`. `to` is untouched unless the rename succeeds.
+    // The temporary's name is `to`'s with ".tmp" appended, its end cut (at a character) when
+    // the whole would pass 255 bytes.
     virtual bool copy_file(const path& from, const path& to, bool executable, std::error_code& ec) const;
     virtual bool set_executable(const path& p, bool executable, std::error_code& ec) const;
     virtual file_time last_write_time(const path& p, std::error_code& ec) const;
