@@ -83,6 +83,21 @@ public:
     // Removes one file, link or empty folder.
     virtual bool remove_impl(const path& p, std::error_code& ec) const;
 
+    // The entry-relative primitives, through which recursive_remove and the directory walk
+    // reach everything below their top. Entry p is named inside `parent`, a folder opened by
+    // this object whose path is p's parent path, or by its path alone when parent is null.
+    // The defaults use the path alone (symlink_status, open_directory, remove_impl, rmdir), so
+    // a folder swapped for a link between a query and the next step is followed there;
+    // posix_filesystem names p relative to the parent's descriptor and opens no link.
+    //
+    // The entry itself; a link is not followed.
+    virtual file_status entry_status(const base_directory* parent, const path& p, std::error_code& ec) const;
+    // p as a folder to read.
+    virtual std::unique_ptr<base_directory> open_entry_directory(const base_directory* parent, const path& p,
+                                                                 std::error_code& ec) const;
+    // Removes p: an empty folder when `folder` is true, otherwise a file or a link.
+    virtual bool remove_entry(const base_directory* parent, const path& p, bool folder, std::error_code& ec) const;
+
     // Removes a file, link or empty folder; a missing entry is success.
     bool remove(const path& p, std::error_code& ec) const;
     // Removes a tree without following links. A failed entry does not stop the others; the
