@@ -57,6 +57,37 @@ TEST(CopyFile, SetsOrClearsTheExecuteBits) {
     ::umask(mask);
 }
 
+TEST(CopyFile, TheExecuteBitsAreInPlaceBeforeTheFileTakesItsName) {
+    temp_tree tree;
+    tree.make_file("src", "#!/bin/sh\n", 0644);
+    const mode_t mask = ::umask(022);
+    for (const bool executable : {true, false}) {
+        faulty_filesystem fs;
+        std::optional<unsigned> mode_at_rename;
+        fs.before_rename = [&](const path& from, const path&) {
+            struct stat st {};
+            if (::lstat(from.toUnixyPath().c_str(), &st) == 0) mode_at_rename = st.st_mode & 07777;
+        };
+        std::error_code ec;
+        EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("dst"), executable, ec)) << ec.message();
+        ASSERT_TRUE(mode_at_rename.has_value()) << executable;
+        EXPECT_EQ(*mode_at_rename, executable ? 0755u : 0644u) << executable;
+    }
+    ::umask(mask);
+}
+
+TEST(CopyFile, AFolderAsSourceFailsAtTheReadAndLeavesNothing) {
+    temp_tree tree;
+    tree.make_folder("dir");
+    tree.make_file("dir/inside", "x");
+    const posix_filesystem fs;
+    std::error_code ec;
+    EXPECT_FALSE(fs.copy_file(tree.at("dir"), tree.at("dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::io_error) << ec.message();
+    EXPECT_FALSE(tree.present("dst"));
+    EXPECT_FALSE(tree.present("dst.tmp"));
+}
+
 TEST(CopyFile, FailedStepsLeaveTheDestinationAndNoTemporary) {
     struct fault_case {
         const char* what;

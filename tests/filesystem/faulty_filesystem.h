@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     int fail_read_at = 0;
     std::optional<std::errc> io_fault_code;
     std::optional<std::errc> fail_rename;
+    // Runs at every rename, before it happens, to look at the state the rename is about to publish.
+    std::function<void(const path& from, const path& to)> before_rename;
     // mkdir of these paths loses a race: another thread makes a folder (or a file, for
     // `regular`) there first, and the call reports EEXIST.
     std::map<std::string, file_type> mkdir_loses_race;
@@ -76,6 +79,7 @@ public:
     }
     bool rename(const path& from, const path& to, std::error_code& ec) const override {
         calls.push_back("rename " + from.toUnixyPath() + " " + to.toUnixyPath());
+        if (before_rename) before_rename(from, to);
         if (fail_rename) {
             ec = std::make_error_code(*fail_rename);
             return false;
