@@ -100,10 +100,11 @@ public:
 
     // Removes a file, link or empty folder; a missing entry is success.
     bool remove(const path& p, std::error_code& ec) const;
-    // Removes a tree without following links. A failed entry does not stop the others; the
-    // result is true only when everything went, ec then holds the first error. A path without
-    // a last name (the empty path, ".", a root) or ending in ".." fails with EINVAL before
-    // anything is touched.
+    // Removes a tree without following links; every entry below p is reached through the
+    // folder that holds it (the entry-relative primitives). A failed entry does not stop the
+    // others; the result is true only when everything went, ec then holds the first error.
+    // A path without a last name (the empty path, ".", a root) or ending in ".." fails with
+    // EINVAL before anything is touched.
     bool recursive_remove(const path& p, std::error_code& ec) const;
     // Creates the folder and its missing parents (a relative path below the current folder).
     // A folder that appears while it runs (made by another thread) counts as created.
