@@ -57,10 +57,11 @@ endfunction()
 
 # kelmor_add_credit(LIST COMMON|CURL NAME <name> WITNESS <file>
 #                   [VERSION <text> | VERSION_MACRO <C expression> INCLUDE <header>]
-#                   [LICENSE_FILE <file> URL <address>])
-# LICENSE_FILE and URL stand in for the package when no package owns the witness.
+#                   [LICENSE_FILE <file> URL <address> HINT <text>])
+# LICENSE_FILE and URL stand in for the package when no package owns the witness; HINT is added
+# to the message when neither is there.
 function(kelmor_add_credit)
-  cmake_parse_arguments(C "" "LIST;NAME;WITNESS;VERSION;VERSION_MACRO;INCLUDE;LICENSE_FILE;URL" "" ${ARGN})
+  cmake_parse_arguments(C "" "LIST;NAME;WITNESS;VERSION;VERSION_MACRO;INCLUDE;LICENSE_FILE;URL;HINT" "" ${ARGN})
   kelmor_owning_package(package "${C_WITNESS}")
   if(package)
     set(copyright "/usr/share/doc/${package}/copyright")
@@ -72,7 +73,7 @@ function(kelmor_add_credit)
     set(url "${C_URL}")
     set(package_version "")
   else()
-    message(FATAL_ERROR "Credits: no Debian package owns ${C_WITNESS}, so ${C_NAME} has no licence text")
+    message(FATAL_ERROR "Credits: no Debian package owns ${C_WITNESS}, so ${C_NAME} has no licence text${C_HINT}")
   endif()
   if(NOT EXISTS "${copyright}")
     message(FATAL_ERROR "Credits: ${C_NAME} (package ${package}) has no copyright file ${copyright}")
@@ -114,6 +115,19 @@ endfunction()
 
 # --- What the bootstrap links or compiles in -------------------------------------------------
 
+# The first of pkg-config's library files whose name holds `name` (the others are its own
+# dependencies, credited on their own where the bootstrap uses them).
+function(kelmor_first_matching out name)
+  set(files ${ARGN})
+  list(FILTER files INCLUDE REGEX "${name}[^/]*$")
+  list(LENGTH files count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "Credits: pkg-config names no library file for ${name}")
+  endif()
+  list(GET files 0 first)
+  set(${out} "${first}" PARENT_SCOPE)
+endfunction()
+
 # The log sealing: our own libhydrogen subset over libsodium, or a system libhydrogen.
 get_target_property(_credits_crypto_type crypto TYPE)
 if(_credits_crypto_type STREQUAL "INTERFACE_LIBRARY")
@@ -121,9 +135,11 @@ if(_credits_crypto_type STREQUAL "INTERFACE_LIBRARY")
       "Licence file of a system libhydrogen that no Debian package installed (for the credits)")
   kelmor_add_credit(LIST COMMON NAME "libhydrogen" WITNESS "${HYDROGEN_LIBRARY}" INCLUDE "<hydrogen.h>"
     VERSION_MACRO "KELMOR_CREDITS_STR(hydro_VERSION_MAJOR) \".\" KELMOR_CREDITS_STR(hydro_VERSION_MINOR)"
-    LICENSE_FILE "${KELMOR_HYDROGEN_LICENSE_FILE}" URL "https://github.com/jedisct1/libhydrogen")
+    LICENSE_FILE "${KELMOR_HYDROGEN_LICENSE_FILE}" URL "https://github.com/jedisct1/libhydrogen"
+    HINT " (name its licence file in KELMOR_HYDROGEN_LICENSE_FILE)")
 else()
-  kelmor_add_credit(LIST COMMON NAME "libsodium" WITNESS "${SODIUM_LINK_LIBRARIES}"
+  kelmor_first_matching(_credits_sodium sodium ${SODIUM_LINK_LIBRARIES})
+  kelmor_add_credit(LIST COMMON NAME "libsodium" WITNESS "${_credits_sodium}"
     VERSION_MACRO "SODIUM_VERSION_STRING" INCLUDE "<sodium/version.h>")
 endif()
 
@@ -156,7 +172,8 @@ kelmor_library_file(_credits_curl CURL::libcurl CURL_LIBRARY_RELEASE CURL_LIBRAR
 kelmor_add_credit(LIST COMMON NAME "libcurl" WITNESS "${_credits_curl}"
   VERSION_MACRO "LIBCURL_VERSION" INCLUDE "<curl/curlver.h>")
 
-kelmor_add_credit(LIST COMMON NAME "jsoncpp" WITNESS "${JSONCPP_LINK_LIBRARIES}"
+kelmor_first_matching(_credits_jsoncpp jsoncpp ${JSONCPP_LINK_LIBRARIES})
+kelmor_add_credit(LIST COMMON NAME "jsoncpp" WITNESS "${_credits_jsoncpp}"
   VERSION_MACRO "JSONCPP_VERSION_STRING" INCLUDE "<json/version.h>")
 
 if(EXISTS "${LZMA_SDK_DIR}/7zVersion.h")
@@ -166,9 +183,8 @@ else()
   kelmor_add_credit(LIST COMMON NAME "lzma SDK" WITNESS "${LZMA_SDK_DIR}/LzmaDec.c")
 endif()
 
-find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)
-find_library(UTF8PROC_LIBRARY utf8proc REQUIRED)
-kelmor_add_credit(LIST COMMON NAME "utf8proc" WITNESS "${UTF8PROC_LIBRARY}" INCLUDE "<utf8proc.h>"
+kelmor_first_matching(_credits_utf8proc utf8proc ${UTF8PROC_LINK_LIBRARIES})
+kelmor_add_credit(LIST COMMON NAME "utf8proc" WITNESS "${_credits_utf8proc}" INCLUDE "<utf8proc.h>"
   VERSION_MACRO "KELMOR_CREDITS_STR(UTF8PROC_VERSION_MAJOR) \".\" KELMOR_CREDITS_STR(UTF8PROC_VERSION_MINOR) \".\" KELMOR_CREDITS_STR(UTF8PROC_VERSION_PATCH)")
 
 # --- What this libcurl reports it is built with ----------------------------------------------
@@ -272,6 +288,10 @@ struct CreditSource {
 inline constexpr CreditSource creditSources[] = {
 ${_credits_sources_rows}};
 " @ONLY)
+
+# A package upgrade replaces its copyright file: configure again, so versions taken from the
+# package follow it too.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_credits_license_files})
 
 set(_credits_output "${CMAKE_CURRENT_BINARY_DIR}/BuiltInCredits.cpp")
 add_custom_command(OUTPUT "${_credits_output}"

@@ -22,6 +22,9 @@
 #include <vector>
 
 #include KELMOR_LZMA_SDK_VERSION_HEADER
+#ifdef KELMOR_SYSTEM_HYDROGEN
+#include <hydrogen.h>
+#endif
 #include "CreditSources.h"
 #include "plugin/BuiltInCredits.h"
 
@@ -105,7 +108,12 @@ const CreditSource* sourceOf(const std::string& list, const std::string& name) {
 TEST(BuiltInCredits, CommonLibrariesComeInTheirFixedOrder) {
     // The crypto library first (ours needs libsodium), then the order the credits have always
     // had for the libraries this build shares with them, then the ones it adds.
-    const std::vector<std::string> expected{"libsodium", "Date", "UTF8-CPP", "zlib", "libcurl",
+#ifdef KELMOR_SYSTEM_HYDROGEN
+    const char* crypto = "libhydrogen";
+#else
+    const char* crypto = "libsodium";
+#endif
+    const std::vector<std::string> expected{crypto, "Date", "UTF8-CPP", "zlib", "libcurl",
                                             "jsoncpp", "lzma SDK", "utf8proc"};
     EXPECT_EQ(namesOf(entriesOf(parse(COMMON_LICENSES))), expected);
 }
@@ -118,7 +126,11 @@ TEST(BuiltInCredits, CurlLibrariesAreWhatThisLibcurlReports) {
 
 TEST(BuiltInCredits, VersionsAreWhatTheBuildUsed) {
     const std::map<std::string, std::string> used{
+#ifdef KELMOR_SYSTEM_HYDROGEN
+        {"libhydrogen", std::to_string(hydro_VERSION_MAJOR) + "." + std::to_string(hydro_VERSION_MINOR)},
+#else
         {"libsodium", sodium_version_string()},
+#endif
         {"zlib", zlibVersion()},
         {"libcurl", curl_version_info(CURLVERSION_NOW)->version},
         {"jsoncpp", JSONCPP_VERSION_STRING},

@@ -24,7 +24,10 @@ struct Core {
     bool acceptsType = true;
 } core;
 
-int getAbiVersion() { return core.calls.push_back("GetABIVersion"), core.abiVersion; }
+int getAbiVersion() {
+    core.calls.push_back("GetABIVersion");
+    return core.abiVersion;
+}
 int runLauncher(const char* data, const char* java, const char* lock, int argc, char**) {
     core.calls.push_back(std::string("RunLauncher ") + data + " " + java + " [" + lock + "] " + std::to_string(argc));
     return 5;
@@ -34,7 +37,10 @@ void setVersionInfo(const char* version, const char* commit, const char* time) {
 }
 void setLicenseInfo(const char* json) { core.calls.push_back(std::string("SetBootstrapLicenseInfo ") + json); }
 void setLogger(logging::LogHandle* logger) { core.calls.push_back(logger ? "SetLogger handle" : "SetLogger null"); }
-bool setLauncherType(const char* type) { return core.calls.push_back(std::string("SetLauncherType ") + type), core.acceptsType; }
+bool setLauncherType(const char* type) {
+    core.calls.push_back(std::string("SetLauncherType ") + type);
+    return core.acceptsType;
+}
 void setManifestUrl(const char* url) { core.calls.push_back(std::string("SetUpdateManifestURL ") + url); }
 
 const std::map<std::string, void*> everyEntryPoint{

@@ -164,10 +164,14 @@ TEST_F(StartLibraryTest, AFolderWithoutAnAbsoluteFormStopsBeforeAnyBundleIsOpene
         std::filesystem::remove_all(test.folder(root, java));
         sink->events.clear();
         sink->crumbs.clear();
+        sink->lines.clear();
 
         EXPECT_FALSE(StartLibrary(settings, 0, nullptr)) << test.what;
         ASSERT_EQ(sink->events.size(), 1u) << test.what;
         EXPECT_TRUE(endsWith(sink->events[0], "] " + std::string(test.text))) << sink->events[0];
+        ASSERT_FALSE(sink->lines.empty());
+        EXPECT_EQ(sink->lines.back(), sink->events[0]);  // the Error line is the event's text
+        EXPECT_NE(sink->lines.back().find("Error"), std::string::npos) << sink->lines.back();
         EXPECT_TRUE(crumbTexts("startup").empty()) << test.what;
         EXPECT_FALSE(std::filesystem::exists(root + "/trace")) << test.what;
     }
