@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "application/tasks/PlacedFile.h"
 #include "application/tasks/UpdateOperations.h"
@@ -23,6 +24,22 @@ constexpr int max_threads = 8;
 constexpr std::size_t window_per_thread = 4;
 
 const std::string no_sha1;
+
+// The copies in [first, end) that may move their staged file instead: the last step that reads
+// it, when the staging folder lies on the target's filesystem. The plan's result is the same,
+// without writing every byte a second time.
+std::vector<bool> movableSources(const std::vector<vorpel::update_operation>& operations, std::size_t first,
+                                 std::size_t end, const path& target) {
+    std::vector<bool> movable(end - first, false);
+    if (first == end || !onSameFilesystem(operations[first].source.parent_path(), target)) return movable;
+    std::unordered_map<std::string, std::size_t> lastReader;
+    for (std::size_t i = first; i < operations.size(); ++i)
+        if (isContentOperation(operations[i])) lastReader[operations[i].source.toAbstractPath()] = i;
+    for (std::size_t i = first; i < end; ++i)
+        movable[i - first] = operations[i].type == vorpel::UpdateOperationType::CopyFile &&
+                             lastReader[operations[i].source.toAbstractPath()] == i;
+    return movable;
+}
 
 }  // namespace
 
@@ -78,6 +95,7 @@ bool operation_runner::runContent(const std::vector<vorpel::update_operation>& o
     placed.reserve(total);
     for (std::size_t k = 0; k < total; ++k) placed.emplace_back(target_ / operations[first + k].destination);
 
+    const std::vector<bool> movable = movableSources(operations, first, end, target_);
     std::optional<threadpool::Executer> pool;
     try {
         pool.emplace("update_files", threads_);
@@ -90,7 +108,10 @@ bool operation_runner::runContent(const std::vector<vorpel::update_operation>& o
         const std::size_t k = submitted++;
         const vorpel::update_operation& op = operations[first + k];
         const std::string& sha1 = decodedSha1(op);
-        const auto prepare = [this, &op, &sha1, &slot = placed[k]] { return prepareContent(fs_, op, sha1, slot); };
+        const bool move = movable[k];
+        const auto prepare = [this, &op, &sha1, &slot = placed[k], move] {
+            return move ? slot.adopt(fs_, op.source, op.executable) : prepareContent(fs_, op, sha1, slot);
+        };
         if (pool) {
             prepared[k] = pool->addTask(prepare, static_cast<long long>(k));
         } else {

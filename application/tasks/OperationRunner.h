@@ -10,7 +10,9 @@
 // plan puts all of them after the folder creations) is prepared beside the destinations, a
 // bounded window at a time, while the calling thread commits each in order with one rename. A
 // failure discards every prepared file that was not committed, so the disk ends as a strictly
-// sequential run that stopped at the same step would leave it.
+// sequential run that stopped at the same step would leave it. The last copy of a staged file
+// moves it into place instead, when staging and target share a filesystem: the staging folder,
+// removed after a success anyway, then no longer holds that download after a failure.
 
 #include <cstddef>
 #include <functional>

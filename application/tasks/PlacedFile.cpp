@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 #include "util/LZMADecoder.h"
 #include "util/SHA1.h"
 
@@ -136,6 +138,17 @@ std::error_code placed_file::copy(const base_filesystem& fs, const path& source,
     return finishTemporary(fs, out, ec, executable);
 }
 
+std::error_code placed_file::adopt(const base_filesystem& fs, const path& source, bool executable) {
+    std::error_code ec;
+    if (!fs.set_executable(source, executable, ec)) {
+        fail_quietly_as_io(ec);
+        return ec;
+    }
+    temporary_ = source;
+    adopted_ = true;
+    return ec;
+}
+
 std::error_code placed_file::commit(const base_filesystem& fs) {
     std::error_code ec;
     if (!prepared()) return std::make_error_code(std::errc::invalid_argument);
@@ -150,7 +163,21 @@ std::error_code placed_file::commit(const base_filesystem& fs) {
 
 void placed_file::discard(const base_filesystem& fs) {
     if (temporary_.empty()) return;
+    if (adopted_) {
+        temporary_ = path();
+        return;
+    }
     std::error_code ignored;
     fs.remove_impl(temporary_, ignored);
     temporary_ = path();
+}
+
+bool onSameFilesystem(const path& file, const path& folder) {
+    struct stat a {};
+    struct stat b {};
+    const std::string fileText = file.toUnixyPath();
+    const std::string folderText = folder.toUnixyPath();
+    if (fileText.find('\0') != std::string::npos || folderText.find('\0') != std::string::npos) return false;
+    return ::stat(fileText.c_str(), &a) == 0 && ::stat(folderText.empty() ? "." : folderText.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev;
 }

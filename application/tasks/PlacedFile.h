@@ -31,9 +31,13 @@ public:
     // Copies `source` into the temporary file as it is.
     std::error_code copy(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                          bool executable);
+    // Takes `source` itself as the prepared file (it must lie on the destination's filesystem and
+    // be needed nowhere else): the commit then moves it instead of copying it.
+    std::error_code adopt(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
+                          bool executable);
     // Renames the prepared file over the destination; on failure it is discarded.
     std::error_code commit(const kelmor::filesystem::base_filesystem& fs);
-    // Removes the prepared file, if any.
+    // Removes the prepared file, if any (an adopted one stays where it was).
     void discard(const kelmor::filesystem::base_filesystem& fs);
 
     const kelmor::filesystem::path& destination() const { return destination_; }
@@ -46,4 +50,8 @@ private:
 
     kelmor::filesystem::path destination_;
     kelmor::filesystem::path temporary_;
+    bool adopted_ = false;
 };
+
+// Whether a rename can move `file` into `folder` (both exist and lie on one filesystem).
+bool onSameFilesystem(const kelmor::filesystem::path& file, const kelmor::filesystem::path& folder);
