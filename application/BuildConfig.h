@@ -19,14 +19,14 @@
 //     updateManifestURL  "http://127.0.0.1:18765/v1/products/launcher/<40 hex>/mac-os.json"
 
 struct Config {
-    const char* version;            // build number of the bootstrap
-    const char* buildTime;          // ISO 8601 in UTC with a "Z" suffix
-    const char* commitHash;         // source revision: 40 lower-case hexadecimal digits
-    const char* updateManifestURL;  // product manifest on the content backend
-    const char* javaMainClass;      // main class of the Java launcher
-    const char* appDataName;        // name of the per-user data folder
-    const char* shortLinkURL;       // short-link address; empty unless the build sets one
-    const char* secondLauncherType; // the other launcher type the core may be started as
+    const char* version;             // build number of the bootstrap
+    const char* buildTime;           // ISO 8601 in UTC with a "Z" suffix
+    const char* commitHash;          // source revision: 40 lower-case hexadecimal digits
+    const char* updateManifestURL;   // product manifest on the content backend
+    const char* javaMainClass;       // main class of the Java launcher
+    const char* appDataName;         // name of the per-user data folder
+    const char* shortLinkURL;        // short-link address; empty unless the build sets one
+    const char* secondLauncherType;  // the other launcher type the core may be started as
 };
 
 extern constinit const Config BuildConfig;

@@ -16,9 +16,7 @@ using kelmor::filesystem::path;
 
 // Options are ASCII, so only ASCII letters fold; this keeps the match the same whatever locale
 // the user runs under (commonSetup adopts the environment's locale just before).
-char foldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithCaseInsensitive(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
@@ -47,11 +45,13 @@ void readOptions(Settings& settings) {
     for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
         const std::string& element = *it;
         if (startsWithCaseInsensitive(element, "--workDir")) {
-            if (const auto value = settings.parseCommandLineArgument(it)) settings.workDir = path::fromUnixyPath(*value);
+            if (const auto value = settings.parseCommandLineArgument(it))
+                settings.workDir = path::fromUnixyPath(*value);
         } else if (startsWithCaseInsensitive(element, "--tmpDir")) {
             if (const auto value = settings.parseCommandLineArgument(it)) settings.tmpDir = path::fromUnixyPath(*value);
         } else if (startsWithCaseInsensitive(element, "--lockDir")) {
-            if (const auto value = settings.parseCommandLineArgument(it)) settings.lockDir = path::fromUnixyPath(*value);
+            if (const auto value = settings.parseCommandLineArgument(it))
+                settings.lockDir = path::fromUnixyPath(*value);
         } else if (startsWithCaseInsensitive(element, "--skipUpdate")) {
             settings.updateBehaviour = UpdateBehaviour::Skip;
         } else if (startsWithCaseInsensitive(element, "--repair")) {

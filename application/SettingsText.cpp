@@ -22,9 +22,7 @@ std::string Settings::getApplicationName() {
     return kelmor::platform::shouldUseJar() ? "Legacy Java launcher" : "Orvalinth launcher";
 }
 
-std::string Settings::getStringFromGame(const std::string& text) {
-    return replaceString(text, "<game>", "Orvalinth");
-}
+std::string Settings::getStringFromGame(const std::string& text) { return replaceString(text, "<game>", "Orvalinth"); }
 
 std::string Settings::replaceString(std::string text, const std::string& from, const std::string& to) {
     // An empty pattern would be found at every position and never let the search advance.

@@ -6,6 +6,7 @@ find_package(CURL REQUIRED)                       # CURL::libcurl
 find_package(ZLIB REQUIRED)                       # ZLIB::ZLIB
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)   # PkgConfig::JSONCPP
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)  # PkgConfig::SODIUM
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)  # PkgConfig::UTF8PROC
 
 add_library(deps_jsoncpp INTERFACE)
 target_link_libraries(deps_jsoncpp INTERFACE PkgConfig::JSONCPP)
@@ -14,6 +15,11 @@ add_library(deps::jsoncpp ALIAS deps_jsoncpp)
 add_library(deps_sodium INTERFACE)
 target_link_libraries(deps_sodium INTERFACE PkgConfig::SODIUM)
 add_library(deps::sodium ALIAS deps_sodium)
+
+# Unicode case folding and normalisation of names, as case-insensitive disks compare them.
+add_library(deps_utf8proc INTERFACE)
+target_link_libraries(deps_utf8proc INTERFACE PkgConfig::UTF8PROC)
+add_library(deps::utf8proc ALIAS deps_utf8proc)
 
 add_library(deps_curl INTERFACE)
 target_link_libraries(deps_curl INTERFACE CURL::libcurl)

@@ -111,7 +111,10 @@ bool LZMADecoder::decode(const unsigned char* input, std::size_t length) {
     for (;;) {
         SizeT capacity = chunk_size;
         ELzmaFinishMode mode = LZMA_FINISH_ANY;
-        if (s.size_known && s.remaining < chunk_size) {
+        // The pass that can give the last byte must finish the stream, so that the decoder reads
+        // the end mark behind it: a pass that fills the buffer in the open mode stops before it,
+        // and the stream would never be seen to end.
+        if (s.size_known && s.remaining <= chunk_size) {
             capacity = static_cast<SizeT>(s.remaining);
             mode = LZMA_FINISH_END;
         }

@@ -85,20 +85,21 @@ bool File::copy(const kelmor::filesystem::path& destination) {
     // source and wipe the destination.
     std::error_code ec;
     if (fs.status(path, ec).type == file_type::directory) return false;
-
-    // The source is opened first, so a missing or unreadable one leaves the destination alone.
-    std::ifstream in(path.toUnixyPath(), std::ios::in | std::ios::binary);
-    if (!in.is_open()) return false;
     if (isSameFile(path.toUnixyPath(), destination.toUnixyPath())) return false;
 
-    std::ofstream out(destination.toUnixyPath(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return false;
-    // Inserting a buffer that yields nothing marks the output failed; an empty source is still
-    // a correct copy.
-    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
-    // The last bytes reach the file only on close: a failure there is a failed copy.
-    out.close();
-    return !out.fail();
+    // Only a file or a link of that name is replaced; a device or a folder there never is.
+    ec.clear();
+    const auto existing = fs.symlink_status(destination, ec);
+    const bool replaceable = !kelmor::filesystem::is_present(existing.type) || existing.type == file_type::regular ||
+                             existing.type == file_type::symlink;
+    if (!ec && !replaceable) return false;
+    // A file replaced by its new content stays as runnable as it was.
+    const bool executable = !ec && existing.type == file_type::regular && existing.permissions == 1;
+
+    // The careful copy goes through a temporary file and checks every read and write: a source
+    // that fails to read, or a disk that fills up, leaves the destination as it was.
+    ec.clear();
+    return fs.copy_file(path, destination, executable, ec);
 }
 
 bool File::move(const kelmor::filesystem::path& destination) {

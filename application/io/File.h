@@ -4,9 +4,12 @@
 // program. Every filesystem question goes through its own POSIX filesystem; failures are
 // reduced to boolean results (the path itself for `getAbsolutePath`).
 //
-// `copy` never touches the destination unless the source could be opened (a missing source
-// leaves an existing destination as it was), and an empty source copies as an empty file.
-// A copy onto the source itself (the same name, a link or a hard link to it) fails untouched.
+// `copy` replaces the destination only by a complete copy: a source that is missing or fails
+// to read, or a write that fails, leaves the destination as it was, and an empty source
+// copies as an empty file. The copy takes the destination's name (a link there is replaced,
+// never written through) and keeps the executable flag of the file it replaces; a device,
+// folder or other special file of that name is never replaced. A copy onto the source itself
+// (the same name, a link or a hard link to it) fails untouched.
 // `move` is a rename only, never a copy and a removal; across devices it fails with a message.
 // A File belongs to one thread; copying a File copies only its path, never an open stream.
 #include "filesystem/path.h"

@@ -32,16 +32,16 @@ struct Preferences {
 Preferences readPreferences(const Settings& settings) {
     Preferences found;
     const auto profiles = settings.workDir / "launcher_profiles.json";
-    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Using update preferences at path: "
-                                    << profiles.toUnixyPath();
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info)
+                                    << "Using update preferences at path: " << profiles.toUnixyPath();
     if (LauncherConfiguration::readUpdatePreferences(profiles, true, found.strategy, found.clientId, found.channel))
         return found;
     SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Failed to read update preferences from "
                                     << profiles.toUnixyPath();
     found.channel = "release";
     const auto settingsFile = settings.workDir / "launcher_settings.json";
-    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Using update preferences at path: "
-                                    << settingsFile.toUnixyPath();
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info)
+                                    << "Using update preferences at path: " << settingsFile.toUnixyPath();
     if (!LauncherConfiguration::readUpdatePreferences(settingsFile, false, found.strategy, found.clientId,
                                                       found.channel)) {
         SENTRY_EVENT(Error) << KELMOR_LOG(Warning) << "Failed to read update preferences from "

@@ -1,14 +1,13 @@
 // Reading one preference file: the file steps here, the interpretation in UpdatePreferences.
-#include <string>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <system_error>
-
-#include "filesystem/file_status.h"
 
 #include "application/utils/LauncherConfiguration.h"
 #include "application/utils/UpdatePreferences.h"
 #include "common/src/utils/SentryBuilders.h"
+#include "filesystem/file_status.h"
 #include "filesystem/posix_filesystem.h"
 #include "logging/Log.h"
 
@@ -40,27 +39,27 @@ bool readWholeFile(const kelmor::filesystem::path& file, bool isProfiles, std::s
     }
     if (ec) {
         if (!isProfiles)
-            SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error)
-                                               << "Failed to determine configuration file size: " << ec.message();
+            SENTRY_BREADCRUMB(Warning, update)
+                << KELMOR_LOG(Error) << "Failed to determine configuration file size: " << ec.message();
         return false;
     }
     auto handle = fs.open_file(file, "rb", ec);
     if (ec || handle.empty()) {
         if (!isProfiles)
-            SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error) << "Failed to open configuration file: "
-                                               << ec.message();
+            SENTRY_BREADCRUMB(Warning, update)
+                << KELMOR_LOG(Error) << "Failed to open configuration file: " << ec.message();
         return false;
     }
     if (!readAll(fs, handle, size, text, ec)) {
-        SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error) << "Failed to read configuration file: "
-                                           << ec.message();
+        SENTRY_BREADCRUMB(Warning, update)
+            << KELMOR_LOG(Error) << "Failed to read configuration file: " << ec.message();
         std::error_code ignored;
         fs.close_file(handle, ignored);
         return false;
     }
     if (!fs.close_file(handle, ec)) {
-        SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Error) << "Failed to close configuration file: "
-                                           << ec.message();
+        SENTRY_BREADCRUMB(Warning, update)
+            << KELMOR_LOG(Error) << "Failed to close configuration file: " << ec.message();
         return false;
     }
     return true;

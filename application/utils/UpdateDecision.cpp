@@ -14,15 +14,17 @@ std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector
                                          UpdateNotes& notes) {
     const auto found = product.find(component);
     if (found == product.end()) {
-        notes.push_back(UpdateNote::breadcrumb(Severity::Warning, "Remote manifest has no " + component + " component."));
+        notes.push_back(
+            UpdateNote::breadcrumb(Severity::Warning, "Remote manifest has no " + component + " component."));
         return std::nullopt;
     }
-    notes.push_back(UpdateNote::breadcrumb(
-        Severity::Info, "Deciding on update with strategy " + std::to_string(static_cast<int>(strategy)) +
-                            " and clientID " + std::to_string(clientId)));
+    notes.push_back(UpdateNote::breadcrumb(Severity::Info, "Deciding on update with strategy " +
+                                                               std::to_string(static_cast<int>(strategy)) +
+                                                               " and clientID " + std::to_string(clientId)));
     const vorpel::Release* release = vorpel::selectSuitableRelease(found->second, strategy, clientId);
     if (!release) {
-        notes.push_back(UpdateNote::breadcrumb(Severity::Warning, "There is no " + component + " release to change to."));
+        notes.push_back(
+            UpdateNote::breadcrumb(Severity::Warning, "There is no " + component + " release to change to."));
         return std::nullopt;
     }
     UpdateEntry entry{release->version.name, release->manifest.url, release->manifest.sha1};
@@ -30,8 +32,8 @@ std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector
         notes.push_back(UpdateNote::breadcrumb(
             Severity::Info, "We should change " + component + " from " + currentVersion + " to " + entry.version));
     } else {
-        notes.push_back(UpdateNote::breadcrumb(Severity::Info,
-                                               "Version of " + component + " is current, no action is necessary."));
+        notes.push_back(
+            UpdateNote::breadcrumb(Severity::Info, "Version of " + component + " is current, no action is necessary."));
     }
     return entry;
 }
@@ -46,16 +48,15 @@ ComponentDecision decideComponentUpdate(const std::map<std::string, std::vector<
     decision.entry = chooseRelease(product, strategy, clientId, component, currentVersion, decision.notes);
     UpdateNotes& notes = decision.notes;
     if (!decision.entry) {
-        notes.push_back(UpdateNote::breadcrumb(Severity::Error,
-                                               "We cannot update " + component + " because the manifest is not known."));
+        notes.push_back(UpdateNote::breadcrumb(
+            Severity::Error, "We cannot update " + component + " because the manifest is not known."));
         decision.update = false;
     } else if (static_cast<std::uint32_t>(behaviour) >= static_cast<std::uint32_t>(UpdateBehaviour::Force)) {
         notes.push_back(UpdateNote::breadcrumb(Severity::Info, component + " update forced"));
         decision.update = true;
     } else if (behaviour == UpdateBehaviour::Skip) {
         notes.push_back(UpdateNote::breadcrumb(
-            Severity::Info,
-            component + " update ignored because of command line options or previous update failure."));
+            Severity::Info, component + " update ignored because of command line options or previous update failure."));
         decision.update = false;
     } else if (decision.entry->version != currentVersion) {
         notes.push_back(UpdateNote::breadcrumb(Severity::Info, component + " update is needed."));

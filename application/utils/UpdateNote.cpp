@@ -7,10 +7,14 @@ namespace {
 
 logging::Severity sameSeverity(sentry::Severity severity) {
     switch (severity) {
-        case sentry::Severity::Debug: return logging::Severity::Debug;
-        case sentry::Severity::Info: return logging::Severity::Info;
-        case sentry::Severity::Warning: return logging::Severity::Warning;
-        default: return logging::Severity::Error;
+        case sentry::Severity::Debug:
+            return logging::Severity::Debug;
+        case sentry::Severity::Info:
+            return logging::Severity::Info;
+        case sentry::Severity::Warning:
+            return logging::Severity::Warning;
+        default:
+            return logging::Severity::Error;
     }
 }
 

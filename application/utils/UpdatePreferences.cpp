@@ -76,7 +76,8 @@ bool applyPreferenceText(const std::string& text, bool isProfiles, vorpel::Selec
     Json::Value root;
     std::string errors;
     if (!parseStrict(text, root, errors)) {
-        notes.push_back(UpdateNote::breadcrumb(sentry::Severity::Error, "Failed to parse configuration file: " + errors));
+        notes.push_back(
+            UpdateNote::breadcrumb(sentry::Severity::Error, "Failed to parse configuration file: " + errors));
         return false;
     }
     // A value of an unexpected type (a textual or negative "deviceId", an array at the root)
@@ -85,13 +86,12 @@ bool applyPreferenceText(const std::string& text, bool isProfiles, vorpel::Selec
         strategy = readStrategy(root, readClientIdentity(root, isProfiles, clientId, notes));
         return readChannel(root, isProfiles, channel);
     } catch (const Json::LogicError& error) {
-        notes.push_back(UpdateNote::breadcrumb(sentry::Severity::Error,
-                                               std::string("Failed to parse configuration file (LogicError): ") +
-                                                   error.what()));
+        notes.push_back(UpdateNote::breadcrumb(
+            sentry::Severity::Error, std::string("Failed to parse configuration file (LogicError): ") + error.what()));
     } catch (const Json::RuntimeError& error) {
-        notes.push_back(UpdateNote::breadcrumb(sentry::Severity::Error,
-                                               std::string("Failed to parse configuration file (RuntimeError): ") +
-                                                   error.what()));
+        notes.push_back(
+            UpdateNote::breadcrumb(sentry::Severity::Error,
+                                   std::string("Failed to parse configuration file (RuntimeError): ") + error.what()));
     }
     return false;
 }

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace stdfs = std::filesystem;
 using kelmor_test::LogCapture;
@@ -166,10 +170,63 @@ TEST_F(FileTest, CopyIntoAMissingFolderFails) {
 }
 
 TEST_F(FileTest, CopyThatCannotBeWrittenOutFails) {
-    // /dev/full accepts the open and refuses the bytes: the failure shows only when they go out.
+    // /dev/full accepts the open and refuses the bytes; the device itself is never replaced.
     if (!stdfs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     writeText(p("source"), std::string(100, 'x'));
     EXPECT_FALSE(File(at(p("source"))).copy(at("/dev/full")));
+    EXPECT_TRUE(stdfs::is_character_file("/dev/full"));
+}
+
+// The names in a folder, so that a test sees whether a copy left anything behind.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileTest, CopyFromASourceThatFailsToReadFailsAndLeavesTheDestinationAlone) {
+    // It opens, but reading its first byte (address 0 of this process) fails.
+    const std::string unreadable = "/proc/self/mem";
+    if (!std::ifstream(unreadable).is_open()) GTEST_SKIP() << "no " << unreadable;
+    writeText(p("target"), "precious");
+    EXPECT_FALSE(File(at(unreadable)).copy(at(p("target"))));
+    EXPECT_EQ(contents(p("target")), "precious");
+    EXPECT_FALSE(File(at(unreadable)).copy(at(p("fresh"))));
+    EXPECT_EQ(namesIn(folder.path().string()), std::vector<std::string>{"target"});
+}
+
+TEST_F(FileTest, CopyOntoAFullDiskFailsAndLeavesTheDestinationAlone) {
+    const std::string small = p("small");
+    stdfs::create_directory(small);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs";
+    struct Unmount {
+        const std::string& at;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + at + "'").c_str()), 0); }
+    } unmount{small};
+    writeText(small + "/target", "precious");
+    writeText(p("source"), std::string(1 << 20, 'x'));
+    EXPECT_FALSE(File(at(p("source"))).copy(at(small + "/target")));
+    EXPECT_EQ(contents(small + "/target"), "precious");
+    EXPECT_EQ(namesIn(small), std::vector<std::string>{"target"});
+}
+
+TEST_F(FileTest, CopyReplacesALinkAtTheDestinationAndKeepsTheExecutableFlag) {
+    writeText(p("source"), "new");
+    writeText(p("elsewhere"), "not mine");
+    stdfs::create_symlink(p("elsewhere"), p("link"));
+    EXPECT_TRUE(File(at(p("source"))).copy(at(p("link"))));
+    EXPECT_FALSE(stdfs::is_symlink(p("link")));
+    EXPECT_EQ(contents(p("link")), "new");
+    EXPECT_EQ(contents(p("elsewhere")), "not mine");
+
+    writeText(p("tool"), "old");
+    stdfs::permissions(p("tool"), stdfs::perms(0755));
+    EXPECT_TRUE(File(at(p("source"))).copy(at(p("tool"))));
+    EXPECT_EQ(contents(p("tool")), "new");
+    EXPECT_NE(stdfs::status(p("tool")).permissions() & stdfs::perms::owner_exec, stdfs::perms::none);
+    EXPECT_EQ(stdfs::status(p("elsewhere")).permissions() & stdfs::perms::owner_exec, stdfs::perms::none);
 }
 
 TEST_F(FileTest, MoveIsARename) {

@@ -16,10 +16,8 @@ TEST(ComponentFolders, FollowThePlatformsRule) {
         const char* runtime;
     };
     const Case cases[] = {
-        {true, false, "", "/w/launcher", "/w/runtime/jre-x64"},
-        {false, true, "", "/w/launcher", "/w/runtime/jre-x64"},
-        {false, false, "", "/a/game", "/a/runtime/jre-x64"},
-        {true, false, "/mine", "/mine", "/w/runtime/jre-x64"},
+        {true, false, "", "/w/launcher", "/w/runtime/jre-x64"}, {false, true, "", "/w/launcher", "/w/runtime/jre-x64"},
+        {false, false, "", "/a/game", "/a/runtime/jre-x64"},    {true, false, "/mine", "/mine", "/w/runtime/jre-x64"},
         {false, false, "rel", "rel", "/a/runtime/jre-x64"},
     };
     for (const Case& c : cases) {

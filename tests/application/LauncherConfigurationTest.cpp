@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,10 +34,14 @@ struct Served {
     std::string path;
 };
 std::optional<Served> loopbackAddress(const std::string& url) {
-    static const std::regex form(R"(http://127\.0\.0\.1:(\d+)/(.*))");
-    std::smatch match;
-    if (!std::regex_match(url, match, form)) return std::nullopt;
-    return Served{std::stoi(match[1]), match[2]};
+    const std::string head = "http://127.0.0.1:";
+    if (url.rfind(head, 0) != 0) return std::nullopt;
+    const std::size_t slash = url.find('/', head.size());
+    const std::string port = url.substr(head.size(), slash == std::string::npos ? slash : slash - head.size());
+    if (slash == std::string::npos || port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return Served{std::stoi(port), url.substr(slash + 1)};
 }
 
 struct Expected {
@@ -258,8 +261,8 @@ TEST_F(LauncherConfigurationRun, SettingsFileAddsToWhatTheProfilesFileGave) {
     EXPECT_EQ(capture.endingWith("Deciding on update with strategy 1 and clientID 5").size(), 1u);
     EXPECT_EQ(capture.endingWith("Failed to read update preferences from " + work() + "/launcher_profiles.json").size(),
               1u);
-    EXPECT_TRUE(capture.endingWith("Failed to read update preferences from " + work() + "/launcher_settings.json")
-                    .empty());
+    EXPECT_TRUE(
+        capture.endingWith("Failed to read update preferences from " + work() + "/launcher_settings.json").empty());
 }
 
 TEST_F(LauncherConfigurationRun, RelaunchedInstanceTreatsTheBootstrapAsCurrent) {

@@ -28,7 +28,7 @@ struct Outputs {
 Outputs read(const std::string& file, bool isProfiles) {
     Outputs out;
     out.result = LauncherConfiguration::readUpdatePreferences(path::fromUnixyPath(file), isProfiles, out.strategy,
-                                                               out.clientId, out.channel);
+                                                              out.clientId, out.channel);
     return out;
 }
 
@@ -54,7 +54,8 @@ TEST_F(PreferenceFile, MissingSettingsFileIsAWarningWithAnErrorLine) {
     ASSERT_EQ(crumbs.size(), 1u);
     EXPECT_EQ(crumbs[0].level, "warning");
     EXPECT_EQ(crumbs[0].category, "update");
-    const auto lines = capture.linesWithMessage("Failed to determine configuration file size: No such file or directory");
+    const auto lines =
+        capture.linesWithMessage("Failed to determine configuration file size: No such file or directory");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(apptest::lineSeverity(lines[0]), "Error");
 }

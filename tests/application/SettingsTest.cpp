@@ -64,21 +64,18 @@ OptionCase behaviour(const char* name, std::vector<std::string> options, UpdateB
 
 INSTANTIATE_TEST_SUITE_P(
     WorkFolder, Options,
-    ::testing::Values(work("AfterEquals", {"--workDir={T}/a/b"}, "{T}/a/b"),
-                      work("NextElement", {"--workDir", "{T}/a/b"}, "{T}/a/b"),
-                      work("LowerCase", {"--workdir={T}/a/b"}, "{T}/a/b"),
-                      work("UpperCase", {"--WORKDIR={T}/a/b"}, "{T}/a/b"),
-                      work("LongerName", {"--workDirectory={T}/a/b"}, "{T}/a/b"),
-                      work("FirstEqualsOnly", {"--workDir={T}/a=b"}, "{T}/a=b"),
-                      work("LaterOverrides", {"--workDir={T}/one", "--workDir={T}/two"}, "{T}/two"),
-                      work("EmptyGivesDefault", {"--workDir="}, "{DATA}"),
-                      work("RelativeToTheApplicationFolder", {"--workDir=data"}, "data"),
-                      work("LastTakesTheAppendedOption", {"--workDir"}, "--nativeLauncherVersion"),
-                      work("ValueIsExaminedAgain", {"--workDir", "--skipUpdate"}, "--skipUpdate",
-                           UpdateBehaviour::Skip),
-                      work("NonAsciiLetterDoesNotFold", {"--workD\xC4\xB0r={T}/x"}, "{DATA}"),
-                      work("ShorterThanTheName", {"--work"}, "{DATA}"),
-                      work("PrefixOnlyAtTheStart", {"x--workDir={T}/x"}, "{DATA}")),
+    ::testing::Values(
+        work("AfterEquals", {"--workDir={T}/a/b"}, "{T}/a/b"), work("NextElement", {"--workDir", "{T}/a/b"}, "{T}/a/b"),
+        work("LowerCase", {"--workdir={T}/a/b"}, "{T}/a/b"), work("UpperCase", {"--WORKDIR={T}/a/b"}, "{T}/a/b"),
+        work("LongerName", {"--workDirectory={T}/a/b"}, "{T}/a/b"),
+        work("FirstEqualsOnly", {"--workDir={T}/a=b"}, "{T}/a=b"),
+        work("LaterOverrides", {"--workDir={T}/one", "--workDir={T}/two"}, "{T}/two"),
+        work("EmptyGivesDefault", {"--workDir="}, "{DATA}"),
+        work("RelativeToTheApplicationFolder", {"--workDir=data"}, "data"),
+        work("LastTakesTheAppendedOption", {"--workDir"}, "--nativeLauncherVersion"),
+        work("ValueIsExaminedAgain", {"--workDir", "--skipUpdate"}, "--skipUpdate", UpdateBehaviour::Skip),
+        work("NonAsciiLetterDoesNotFold", {"--workD\xC4\xB0r={T}/x"}, "{DATA}"),
+        work("ShorterThanTheName", {"--work"}, "{DATA}"), work("PrefixOnlyAtTheStart", {"x--workDir={T}/x"}, "{DATA}")),
     [](const auto& info) { return std::string(info.param.name); });
 
 OptionCase tmp(const char* name, std::vector<std::string> options, std::string tmpDir) {
@@ -103,19 +100,14 @@ OptionCase launcher(const char* name, std::vector<std::string> options, std::str
 
 INSTANTIATE_TEST_SUITE_P(
     OtherFolders, Options,
-    ::testing::Values(tmp("TmpAfterEquals", {"--tmpDir={T}/t"}, "{T}/t"),
-                      tmp("TmpNextElement", {"--TMPDIR", "{T}/t"}, "{T}/t"),
-                      tmp("TmpEmptyGivesDefault", {"--tmpDir="}, "{TMP}"),
-                      lock("LockAbsentByDefault", {}, std::nullopt),
-                      lock("LockGiven", {"--lockDir={T}/l"}, "{T}/l"),
-                      lock("LockNextElement", {"--lockdir", "{T}/l"}, "{T}/l"),
-                      lock("LockEmptyIsPresent", {"--lockDir="}, "."),
-                      launcher("LauncherGivenSkipsUpdates", {"--launcherComponentDir={T}/c"}, "{T}/c",
-                               UpdateBehaviour::Skip),
-                      launcher("LauncherNextElement", {"--launcherComponentDir", "{T}/c"}, "{T}/c",
-                               UpdateBehaviour::Skip),
-                      launcher("LauncherEmptyStillSkips", {"--launcherComponentDir="}, "{DATA}/launcher",
-                               UpdateBehaviour::Skip)),
+    ::testing::Values(
+        tmp("TmpAfterEquals", {"--tmpDir={T}/t"}, "{T}/t"), tmp("TmpNextElement", {"--TMPDIR", "{T}/t"}, "{T}/t"),
+        tmp("TmpEmptyGivesDefault", {"--tmpDir="}, "{TMP}"), lock("LockAbsentByDefault", {}, std::nullopt),
+        lock("LockGiven", {"--lockDir={T}/l"}, "{T}/l"), lock("LockNextElement", {"--lockdir", "{T}/l"}, "{T}/l"),
+        lock("LockEmptyIsPresent", {"--lockDir="}, "."),
+        launcher("LauncherGivenSkipsUpdates", {"--launcherComponentDir={T}/c"}, "{T}/c", UpdateBehaviour::Skip),
+        launcher("LauncherNextElement", {"--launcherComponentDir", "{T}/c"}, "{T}/c", UpdateBehaviour::Skip),
+        launcher("LauncherEmptyStillSkips", {"--launcherComponentDir="}, "{DATA}/launcher", UpdateBehaviour::Skip)),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       behaviour("Skip", {"--SKIPUPDATE"}, UpdateBehaviour::Skip),
                       behaviour("SkipThenRepair", {"--skipUpdate", "--repair"}, UpdateBehaviour::Skip),
                       behaviour("RepairThenSkip", {"--repair", "--skipUpdate"}, UpdateBehaviour::Skip),
-                      launcher("LauncherThenRepair", {"--launcherComponentDir=x", "--repair"}, "x", UpdateBehaviour::Skip),
+                      launcher("LauncherThenRepair", {"--launcherComponentDir=x", "--repair"}, "x",
+                               UpdateBehaviour::Skip),
                       behaviour("UnknownIgnored", {"--verbose", "-psn_0_1", "plain"}, UpdateBehaviour::Normal)),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -61,9 +61,10 @@ TEST_F(VersionFile, FolderInPlaceOfTheFileIsAReadError) {
     std::string version = "unknown";
     readComponentVersionFile(file(), version);
     EXPECT_EQ(version, "unknown");
-    EXPECT_EQ(capture.endingWith("Error reading component version from: //.../.version, Error message: Input/output error")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        capture.endingWith("Error reading component version from: //.../.version, Error message: Input/output error")
+            .size(),
+        1u);
 }
 
 TEST_F(VersionFile, InvalidateRemovesTheFileAndAcceptsAMissingOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -166,6 +167,36 @@ TEST_P(LzmaLargeOutput, DecodesHundredMiBOfZeros) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, LzmaLargeOutput, testing::Values(xz_fast, lzma_alone_known_size, lzma_alone_end_mark),
                          [](const testing::TestParamInfo<Encoder>& info) { return std::string(info.param.name); });
+
+// The size written into the header of xz's stream, which ends with an end mark: a stream that
+// gives its size and also ends with its mark, as some encoders write it.
+std::string with_size_in_header(std::string stream, std::uint64_t size) {
+    for (std::size_t i = 0; i < 8; ++i) stream[5 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    return stream;
+}
+
+TEST(LzmaKnownSizeAndEndMark, DecodesInEveryPieceSizeWhateverTheSizeLeftAtAPass) {
+    skip_without(xz_fast);
+    // Sizes that are whole numbers of output chunks, so that some pass starts with exactly one
+    // chunk left (for the whole stream, the last one always does), and one just beyond. One
+    // repeated byte compresses so well that most passes fill a whole chunk, so many piece sizes
+    // meet that pass too.
+    for (const std::size_t size : {LZMADecoder::chunk_size, std::size_t(1) << 20, (std::size_t(1) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        const std::string original(size, 'z');
+        const std::string stream = with_size_in_header(encode(xz_fast, original), size);
+        expect_round_trip(stream, original);
+        if (size != std::size_t(1) << 20) continue;
+        for (std::size_t piece = 1; piece <= 300; ++piece) {
+            SCOPED_TRACE(piece);
+            CaptureStderr();
+            const Comparison result = decode_against(stream, original, [piece] { return piece; });
+            EXPECT_EQ(GetCapturedStderr(), "");
+            EXPECT_TRUE(result.writes_succeeded && result.finished);
+            EXPECT_EQ(result.matching, original.size());
+        }
+    }
+}
 
 // Streams to spoil: one with an end mark and no size, one with a size and no end mark.
 class LzmaBadStream : public testing::Test {

@@ -1,55 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/src/vorpel/Release.h"
 #include "common/src/vorpel/UpdateSolution.h"
 #include "filesystem/posix_filesystem.h"
+#include "manifest_text.h"
 #include "tests/fixtures/temp_folder.h"
 
 namespace vorpel {
 namespace {
 
 using kelmor::filesystem::path;
-
-const std::string a40(40, 'a');
-const std::string b40(40, 'b');
-const std::string c40(40, 'c');
-
-std::string download(const std::string& sha1, int size, const std::string& url = "http://127.0.0.1/x") {
-    return R"({"sha1": ")" + sha1 + R"(", "size": )" + std::to_string(size) + R"(, "url": ")" + url + R"("})";
-}
-std::string fileEntry(const std::string& downloads, bool executable = false) {
-    return R"({"type": "File", "executable": )" + std::string(executable ? "true" : "false") +
-           R"(, "downloads": {)" + downloads + "}}";
-}
-std::string rawFile(const std::string& sha1 = a40) { return fileEntry(R"("raw": )" + download(sha1, 3)); }
-std::string linkEntry(const std::string& target) { return R"({"type": "Link", "target": ")" + target + R"("})"; }
-const std::string directoryEntry = R"({"type": "Directory"})";
-
-// A manifest from (path text, entry JSON) pairs; path texts are JSON string contents.
-std::string manifest(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string text = R"({"files": {)";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += "\"" + entries[i].first + "\": " + entries[i].second;
-    }
-    return text + "}}";
-}
-
-struct built {
-    release r;
-    std::string errors;
-};
-
-built fromText(const std::string& text) {
-    ::testing::internal::CaptureStderr();
-    release r = release::fromVorpelManifestContents(text);
-    return {std::move(r), ::testing::internal::GetCapturedStderr()};
-}
-
-path p(const std::string& text) { return path::fromUnixyPath(text); }
+using namespace testing::manifest_text;
 
 TEST(ReleaseFromManifest, ALegitimateManifestGivesItsReleaseUntouched) {
     const built b = fromText(manifest({
@@ -150,6 +115,27 @@ TEST(ReleaseFromManifest, BrokenEntriesAreReportedAndMakeTheReleaseInvalid) {
     }
 }
 
+TEST(ReleaseFromManifest, EveryFolderAboveAnEntryIsAFolderOfTheRelease) {
+    // Listed after the deeper entries, and before them; one chain 300 levels deep.
+    std::string deep = "z";
+    for (int i = 0; i < 299; ++i) deep += "/z";
+    const built b = fromText(manifest({
+        {"a/b", directoryEntry}, {"a/b/c/d/f", rawFile()}, {"a/b/x", rawFile()}, {"a/q/r", linkEntry("../b")},
+        {deep + "/f", rawFile()}, {deep + "/g", rawFile()}, {"z/z/h", rawFile()},
+    }));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    release::path_set expected{p("a"), p("a/b"), p("a/b/c"), p("a/b/c/d"), p("a/q")};
+    for (path folder = p(deep); !folder.empty(); folder = folder.parent_path()) expected.insert(folder);
+    EXPECT_EQ(b.r.directories, expected);
+}
+
+TEST(ReleaseFromManifest, SizesUpToTheLargestSigned64BitValueAreKept) {
+    const std::uint64_t largest = 9223372036854775807ull;
+    const built b = fromText(manifest({{"f", fileEntry(R"("raw": )" + download(a40, largest))}}));
+    ASSERT_TRUE(b.r.valid) << b.errors;
+    EXPECT_EQ(b.r.files.at(p("f")).size, largest);
+}
+
 TEST(ReleaseFromManifest, AnUnreadableTextGivesAnEmptyInvalidRelease) {
     const built b = fromText("{\"files\": ");
     EXPECT_FALSE(b.r.valid);
@@ -230,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"FileAndFolder", {{"a", rawFile()}, {"a/b", rawFile()}}, "path a is listed as a file and as a directory"},
         Hostile{"FileAndDeclaredFolder", {{"a", rawFile()}, {"a/b", directoryEntry}}, "path a is listed as a file and as a directory"},
         Hostile{"FileThroughLink", {{"lib", linkEntry("/usr/lib")}, {"lib/x", rawFile()}}, "path lib is listed as a symlink and as a directory"},
+        // The updater adds sizes up in signed 64-bit sums.
+        Hostile{"SizeBeyondTheSignedRange", {{"f", fileEntry(R"("raw": )" + download(a40, 1ull << 63))}}, "File f has a size out of range: 9223372036854775808."},
+        Hostile{"ServedSizeBeyondTheSignedRange", {{"f", fileEntry(R"("lzma": )" + download(b40, ~0ull) + R"(, "raw": )" + download(a40, 3))}}, "lzma source of f has a size out of range: 18446744073709551615..."},
+        Hostile{"SizesAddingUpBeyondTheSignedRange", {{"f", fileEntry(R"("raw": )" + download(a40, 1ull << 62))}, {"g", fileEntry(R"("raw": )" + download(b40, 1ull << 62))}}, "the files of the release add up to more than 9223372036854775807 bytes..."},
         Hostile{"LinkAndFolder", {{"d", linkEntry("e")}, {"d/f", directoryEntry}}, "path d is listed as a symlink and as a directory"}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 

@@ -123,6 +123,29 @@ TEST_F(Sha1CacherTest, ItsFileRoundTripsInEntryOrder) {
     EXPECT_EQ(again.getHash(b), SHA1::from_string("bee"));
 }
 
+TEST_F(Sha1CacherTest, AFileWhoseNameHoldsALineBreakStaysOutOfTheCacheFile) {
+    writeFile(folder.path() / "a", "ay");
+    writeFile(folder.path() / "line\nbreak", "two lines");
+    const path a = file("a");
+    const path broken = file("line\nbreak");
+    {
+        Sha1Cacher cacher(fs, cache);
+        EXPECT_EQ(cacher.getHash(broken), SHA1::from_string("two lines"));
+        cacher.getHash(a);
+    }
+    EXPECT_EQ(readCache(), cacheLine(a, SHA1::from_string("ay")));
+
+    // The next load keeps what the file holds: a changed content behind an unchanged time
+    // still gives the cached digest, and nothing is reported.
+    const auto time = std::filesystem::last_write_time(folder.path() / "a");
+    writeFile(folder.path() / "a", "AY");
+    std::filesystem::last_write_time(folder.path() / "a", time);
+    kelmor_test::LogCapture log;
+    Sha1Cacher again(fs, cache);
+    EXPECT_EQ(again.getHash(a), SHA1::from_string("ay"));
+    EXPECT_TRUE(log.lines().empty());
+}
+
 // Breadcrumbs and events recorded while it lives.
 struct Records : sentry::RecordSink {
     void captureError(const std::string& text) override {

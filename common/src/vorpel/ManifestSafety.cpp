@@ -1,8 +1,16 @@
 #include "common/src/vorpel/ManifestSafety.h"
 
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "common/src/vorpel/FoldedName.h"
+#include "common/src/vorpel/NameClashes.h"
 #include "common/src/vorpel/ProblemLine.h"
 #include "common/src/vorpel/Release.h"
 
@@ -21,47 +29,68 @@ bool holdsNul(const path& p) {
     return p.root.find('\0') != std::string::npos;
 }
 
-// The release's links by their names with ASCII letters folded to lower case: the disks of the
-// system's platform usually ignore case, so x/Y names the link x/y there.
-class link_index {
+// A name as the walk compares it with the release's links: folded, as a disk that ignores case
+// compares it. A name that is not valid UTF-8 is kept as it is; no folded name equals it.
+std::string lookupForm(const std::string& name) {
+    std::optional<std::string> folded = foldedName(name);
+    return folded ? std::move(*folded) : name;
+}
+
+// The release's links as a tree of folded names, so that a walk looks each name up once, in
+// the folder it has reached, whatever the depth. When no two entries of the release clash
+// (NameClashes.h), a name matches a link here exactly when some disk could resolve it to that
+// link; a name that matches here but not on a case-sensitive disk does not resolve there at all.
+class link_tree {
 public:
-    // Two links whose names differ only in case would be one entry on such a disk, and which of
-    // them it holds decides where a walk through it leads: such a release is refused.
-    explicit link_index(release& r) {
+    static constexpr int top = 0;   // the release's folder
+    static constexpr int none = -1;  // a folder with no link at or below it
+
+    explicit link_tree(const release& r) : targets_(1, nullptr) {
         for (const auto& [link, target] : r.links) {
-            const auto [at, added] = byFoldedName_.emplace(folded(link.components), named_link{&link, &target});
-            if (added) continue;
-            detail::writeProblemLine("symlink ", link, " and symlink ", *at->second.link, " differ only in case...\n");
-            r.valid = false;
+            int node = top;
+            for (const std::string& name : link.components) {
+                const auto [at, added] = children_.emplace(child_key{node, lookupForm(name)}, 0);
+                if (added) {
+                    at->second = static_cast<int>(targets_.size());
+                    targets_.push_back(nullptr);
+                }
+                node = at->second;
+            }
+            // Of links that are one name on such a disk (refused elsewhere), the first stays.
+            if (targets_[static_cast<std::size_t>(node)] == nullptr) targets_[static_cast<std::size_t>(node)] = &target;
         }
     }
 
-    const path* find(const std::vector<std::string>& names) const {
-        const auto found = byFoldedName_.find(folded(names));
-        return found == byFoldedName_.end() ? nullptr : found->second.target;
+    int child(int node, const std::string& name) const {
+        if (node == none) return none;
+        const auto found = children_.find(child_key{node, lookupForm(name)});
+        return found == children_.end() ? none : found->second;
+    }
+
+    // The target of the link at node, or null.
+    const path* target(int node) const {
+        return node == none ? nullptr : targets_[static_cast<std::size_t>(node)];
     }
 
 private:
-    static std::string folded(const std::vector<std::string>& names) {
-        std::string text;
-        for (const std::string& name : names) {
-            for (const char c : name) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            text += '/';
-        }
-        return text;
-    }
-
-    struct named_link {
-        const path* link;
-        const path* target;
+    struct child_key {
+        int parent;
+        std::string name;
+        friend bool operator==(const child_key&, const child_key&) = default;
     };
-    std::map<std::string, named_link> byFoldedName_;
+    struct child_hash {
+        std::size_t operator()(const child_key& k) const noexcept {
+            return std::hash<std::string>()(k.name) ^ (std::hash<int>()(k.parent) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::unordered_map<child_key, int, child_hash> children_;
+    std::vector<const path*> targets_;  // by node
 };
 
-// Walks `target` from the folder `at` (names below the release's folder), replacing every
-// prefix that is a link of the release by where that link leads. False as soon as the walk
-// would leave the release's folder, meets a rooted target or a NUL byte, or loops.
-bool staysInside(const link_index& links, std::vector<std::string>& at, const path& target, int& hops) {
+// Walks `target` from the folder `at` (the nodes of its names below the release's folder),
+// replacing every prefix that is a link of the release by where that link leads. False as soon
+// as the walk would leave the release's folder, meets a rooted target or a NUL byte, or loops.
+bool staysInside(const link_tree& links, std::vector<int>& at, const path& target, int& hops) {
     if (target.rooted() || holdsNul(target)) return false;
     for (const std::string& name : target.components) {
         if (name == "..") {
@@ -69,8 +98,8 @@ bool staysInside(const link_index& links, std::vector<std::string>& at, const pa
             at.pop_back();
             continue;
         }
-        at.push_back(name);
-        const path* linked = links.find(at);
+        at.push_back(links.child(at.empty() ? link_tree::top : at.back(), name));
+        const path* linked = links.target(at.back());
         if (linked == nullptr) continue;
         if (++hops > max_link_hops) return false;
         at.pop_back();
@@ -92,12 +121,33 @@ void checkKinds(release& r) {
     }
 }
 
+// Each size is in range already (so a sum still in range never wraps), yet a few of them
+// together may leave the updater's sums.
+template <class Sizes>
+void checkTotal(release& r, const Sizes& sizes, const char* what) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t size : sizes) {
+        total += size;
+        if (isSizeInRange(total)) continue;
+        detail::writeProblemLine("the ", what, " of the release add up to more than ",
+                                 std::numeric_limits<std::int64_t>::max(), " bytes...\n");
+        r.valid = false;
+        return;
+    }
+}
+
+void checkTotals(release& r) {
+    checkTotal(r, r.files | std::views::values | std::views::transform(&file_entry::size), "files");
+    checkTotal(r, r.sources | std::views::values | std::views::join | std::views::transform(&source_entry::size),
+               "downloads");
+}
+
 void checkLinkTargets(release& r) {
-    const link_index links(r);
+    const link_tree links(r);
     for (const auto& [link, target] : r.links) {
         // A link's target is read from the folder that holds the link, which is reached through
         // the release's links too: a folder spelt in another case may be one of them.
-        std::vector<std::string> at;
+        std::vector<int> at;
         int hops = 0;
         if (staysInside(links, at, link.parent_path(), hops) && staysInside(links, at, target, hops)) continue;
         detail::writeProblemLine("symlink ", link, " target ", printableText(target.toUnixyPath()),
@@ -115,6 +165,8 @@ bool isPlainRelativePath(const path& p) {
     }
     return true;
 }
+
+bool isSizeInRange(std::uint64_t size) { return size <= std::uint64_t(std::numeric_limits<std::int64_t>::max()); }
 
 bool isContentSha1(std::string_view text) {
     if (text.size() != 40) return false;
@@ -140,7 +192,9 @@ std::string printableText(std::string_view text) {
 }
 
 void checkWholeRelease(release& r) {
+    checkTotals(r);
     checkKinds(r);
+    checkNameClashes(r);
     checkLinkTargets(r);
 }
 

@@ -10,8 +10,10 @@
 // The builders never throw. Each problem clears `valid` and writes one line to standard error;
 // an invalid release keeps what was gathered and must not be installed. A release built from a
 // manifest is outside input made safe: when it is valid, every path in it is relative, free of
-// ".." and NUL bytes, listed as one kind only, every content SHA-1 is 40 lower-case hex digits,
-// and every link resolves inside the release's folder.
+// ".." and NUL bytes, valid UTF-8, listed as one kind only, and no two of its entries are one
+// name on a case-insensitive disk; every content SHA-1 is 40 lower-case hex digits; every link
+// resolves inside the release's folder on case-sensitive and case-insensitive disks alike; and
+// the file sizes, and the served sizes, add up to at most the largest signed 64-bit value.
 #include <map>
 #include <set>
 #include <string>

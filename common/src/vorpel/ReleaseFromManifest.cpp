@@ -15,10 +15,16 @@ namespace {
 using kelmor::filesystem::path;
 using detail::writeProblemLine;
 
+// Every folder of `directories` has its ancestors there too, so the first ancestor already
+// present ends the climb: entries deep in one folder cost one step each, not one per level.
 void addAncestors(release& r, const path& p) {
     for (path parent = p.parent_path(); !parent.empty(); parent = parent.parent_path()) {
-        r.directories.insert(parent);
+        if (!r.directories.insert(parent).second) return;
     }
+}
+
+void addDirectory(release& r, const path& p) {
+    if (r.directories.insert(p).second) addAncestors(r, p);
 }
 
 CompressionType compressionNamed(const std::string& name) {
@@ -48,6 +54,11 @@ std::vector<source_entry> sourcesOf(release& r, const path& p, const SourceEntry
         }
         if (!isContentSha1(download.sha1.get())) {
             writeProblemLine(name, " source of ", p, " has a malformed SHA-1...\n");
+            r.valid = false;
+            continue;
+        }
+        if (!isSizeInRange(download.size.get())) {
+            writeProblemLine(name, " source of ", p, " has a size out of range: ", download.size.get(), "...\n");
             r.valid = false;
             continue;
         }
@@ -85,6 +96,11 @@ void addFile(release& r, const path& p, const SourceEntry& entry) {
         r.valid = false;
         return;
     }
+    if (!isSizeInRange(file.size)) {
+        writeProblemLine("File ", p, " has a size out of range: ", file.size, ".\n");
+        r.valid = false;
+        return;
+    }
     std::vector<source_entry> sources = sourcesOf(r, p, entry);
     if (sources.empty()) {
         writeProblemLine("file ", p, ", has no downloads... it's pure bad.\n");
@@ -115,8 +131,7 @@ release release::fromVorpelManifest(const ReleaseManifest& manifest) {
         }
         switch (entry.type.get()) {
         case SourceType::Directory:
-            r.directories.insert(p);
-            addAncestors(r, p);
+            addDirectory(r, p);
             break;
         case SourceType::Link:
             addLink(r, p, entry);

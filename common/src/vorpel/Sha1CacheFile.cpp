@@ -18,6 +18,14 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
 
 const std::string_view SEPARATOR = " /#// ";
 
+bool fitsOnALine(const kelmor::filesystem::path& file) {
+    if (file.root.find('\n') != std::string::npos) return false;
+    for (const std::string& name : file.components) {
+        if (name.find('\n') != std::string::npos) return false;
+    }
+    return true;
+}
+
 std::string formatLine(const kelmor::filesystem::path& file, const std::string& sha1,
                        kelmor::filesystem::file_time modified) {
     std::string text = file.toAbstractPath();

@@ -21,7 +21,11 @@ struct line {
 // Blank, slash, number sign, two slashes, blank.
 extern const std::string_view SEPARATOR;
 
-// One line, with its "\n".
+// Whether one line can hold the file: its path text holds no line break, which would end the
+// line early and so make the whole file malformed for every later load.
+bool fitsOnALine(const kelmor::filesystem::path& file);
+
+// One line, with its "\n"; only for a file that fits on a line.
 std::string formatLine(const kelmor::filesystem::path& file, const std::string& sha1,
                        kelmor::filesystem::file_time modified);
 

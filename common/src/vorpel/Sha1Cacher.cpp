@@ -71,7 +71,10 @@ void Sha1Cacher::saveNow() {
     if (!persistent) return;
     std::lock_guard<std::mutex> lock(mutex);
     std::string text;
-    for (const auto& [file, record] : entries) text += sha1_cache::formatLine(file, record.first, record.second);
+    for (const auto& [file, record] : entries) {
+        // Such a file is hashed again next time; its line would have cost every other one.
+        if (sha1_cache::fitsOnALine(file)) text += sha1_cache::formatLine(file, record.first, record.second);
+    }
 
     // The cache file is replaced whole or not at all.
     const path temporary = path::fromAbstractPath(cacheFile.toAbstractPath() + "_tmp");

@@ -5,7 +5,8 @@
 // The in-memory form lives for one inspection. The persistent form loads its cache file when
 // made and writes it back (through a temporary file renamed over it) when destroyed or on
 // `saveNow`; a damaged cache file costs only the cache, and a cache that cannot be written is
-// skipped silently.
+// skipped silently. A file whose path holds a line break is never written to the cache file
+// (one line could not hold it), so it is hashed again by the next inspection.
 //
 // `getHash` may be called from several threads at once; the lock guards the map only and is
 // never held while a file is read. It returns the empty text when the file cannot be read, and

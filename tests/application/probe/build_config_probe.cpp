@@ -14,9 +14,9 @@ char outputFile[4096];
 
 std::string snapshot() {
     std::string text;
-    for (const char* field : {BuildConfig.version, BuildConfig.buildTime, BuildConfig.commitHash,
-                              BuildConfig.updateManifestURL, BuildConfig.javaMainClass, BuildConfig.appDataName,
-                              BuildConfig.shortLinkURL, BuildConfig.secondLauncherType})
+    for (const char* field :
+         {BuildConfig.version, BuildConfig.buildTime, BuildConfig.commitHash, BuildConfig.updateManifestURL,
+          BuildConfig.javaMainClass, BuildConfig.appDataName, BuildConfig.shortLinkURL, BuildConfig.secondLauncherType})
         text += std::string(field ? field : "(null)") + "\n";
     return text;
 }
