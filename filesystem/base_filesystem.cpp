@@ -1,4 +1,5 @@
-// The defaults of the primitives: each fails as not supported.
+// The defaults of the primitives: each fails as not supported, except the entry-relative ones,
+// which name the entry by its path through the primitives above.
 #include "filesystem/base_filesystem.h"
 
 namespace kelmor::filesystem {
@@ -122,6 +123,19 @@ bool base_filesystem::write_file(file_handle&, const char*, unsigned long, std::
 bool base_filesystem::remove_impl(const path&, std::error_code& ec) const {
     not_supported(ec);
     return false;
+}
+
+file_status base_filesystem::entry_status(const base_directory*, const path& p, std::error_code& ec) const {
+    return symlink_status(p, ec);
+}
+
+std::unique_ptr<base_directory> base_filesystem::open_entry_directory(const base_directory*, const path& p,
+                                                                      std::error_code& ec) const {
+    return open_directory(p, ec);
+}
+
+bool base_filesystem::remove_entry(const base_directory*, const path& p, bool folder, std::error_code& ec) const {
+    return folder ? rmdir(p, ec) : remove_impl(p, ec);
 }
 
 }  // namespace kelmor::filesystem

@@ -68,6 +68,8 @@ public:
     virtual bool symlink(const path& link, const path& target, std::error_code& ec) const;
     // Writes a temporary file beside `to` (created exclusively, never an existing entry), sets
     // its execute bits, then renames it over `to`. `to` is untouched unless the rename succeeds.
+    // The temporary's name is `to`'s with ".tmp" appended, its end cut (at a character) when
+    // the whole would pass 255 bytes.
     virtual bool copy_file(const path& from, const path& to, bool executable, std::error_code& ec) const;
     virtual bool set_executable(const path& p, bool executable, std::error_code& ec) const;
     virtual file_time last_write_time(const path& p, std::error_code& ec) const;
@@ -81,12 +83,31 @@ public:
     // Removes one file, link or empty folder.
     virtual bool remove_impl(const path& p, std::error_code& ec) const;
 
+    // The entry-relative primitives, through which recursive_remove and the directory walk
+    // reach everything below their top. Entry p is named inside `parent`, a folder opened by
+    // this object whose path is p's parent path, or by its path alone when parent is null.
+    // The defaults use the path alone (symlink_status, open_directory, remove_impl, rmdir), so
+    // a folder swapped for a link between a query and the next step is followed there;
+    // posix_filesystem names p relative to the parent's descriptor and opens no link.
+    //
+    // The entry itself; a link is not followed.
+    virtual file_status entry_status(const base_directory* parent, const path& p, std::error_code& ec) const;
+    // p as a folder to read.
+    virtual std::unique_ptr<base_directory> open_entry_directory(const base_directory* parent, const path& p,
+                                                                 std::error_code& ec) const;
+    // Removes p: an empty folder when `folder` is true, otherwise a file or a link.
+    virtual bool remove_entry(const base_directory* parent, const path& p, bool folder, std::error_code& ec) const;
+
     // Removes a file, link or empty folder; a missing entry is success.
     bool remove(const path& p, std::error_code& ec) const;
-    // Removes a tree without following links. A failed entry does not stop the others; the
-    // result is true only when everything went, ec then holds the first error.
+    // Removes a tree without following links; every entry below p is reached through the
+    // folder that holds it (the entry-relative primitives). A failed entry does not stop the
+    // others; the result is true only when everything went, ec then holds the first error.
+    // A path without a last name (the empty path, ".", a root) or ending in ".." fails with
+    // EINVAL before anything is touched.
     bool recursive_remove(const path& p, std::error_code& ec) const;
     // Creates the folder and its missing parents (a relative path below the current folder).
+    // A folder that appears while it runs (made by another thread) counts as created.
     bool recursive_mkdir(const path& p, std::error_code& ec) const;
     // Absolute, without ".", ".." or links; the entry must exist. A chain of more than
     // `max_link_substitutions` links fails with ELOOP.

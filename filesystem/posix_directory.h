@@ -16,6 +16,8 @@ public:
 
     bool advance(std::error_code& ec, std::string& name) override;
     bool finished() const override { return finished_; }
+    // The open folder's descriptor, to name its entries by; -1 when opening failed.
+    int descriptor() const { return stream_ != nullptr ? ::dirfd(stream_) : -1; }
 
 private:
     DIR* stream_;

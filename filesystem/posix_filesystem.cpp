@@ -10,43 +10,23 @@
 
 #include "filesystem/posix_directory.h"
 #include "filesystem/posix_os_text.h"
+#include "filesystem/posix_stat.h"
 
 namespace kelmor::filesystem {
 
 using detail::errno_code;
+using detail::is_missing_errno;
 using detail::os_text;
 
 namespace {
-
-file_type type_of(mode_t mode) {
-    if (S_ISREG(mode)) return file_type::regular;
-    if (S_ISDIR(mode)) return file_type::directory;
-    if (S_ISLNK(mode)) return file_type::symlink;
-    if (S_ISBLK(mode)) return file_type::block;
-    if (S_ISCHR(mode)) return file_type::character;
-    if (S_ISFIFO(mode)) return file_type::fifo;
-    if (S_ISSOCK(mode)) return file_type::socket;
-    return file_type::unknown;
-}
-
-// ENOTDIR comes from a file used as a folder further up: nothing is there either.
-bool is_missing_errno(int e) { return e == ENOENT || e == ENOTDIR; }
 
 template <typename StatCall>
 file_status query_status(const path& p, std::error_code& ec, StatCall stat_call) {
     std::string text;
     if (!os_text(p, text, ec)) return {};
     struct stat st {};
-    if (stat_call(text.c_str(), &st) != 0) {
-        if (is_missing_errno(errno)) {
-            ec.clear();
-            return {file_type::not_found, perms_unknown};
-        }
-        ec = errno_code();
-        return {};
-    }
-    ec.clear();
-    return {type_of(st.st_mode), (st.st_mode & S_IXUSR) ? perms{1} : perms{0}};
+    const int result = stat_call(text.c_str(), &st);
+    return detail::status_from(result, st, ec);
 }
 
 // Runs a call returning 0 on success on the path's text; the bool/ec convention of this class.

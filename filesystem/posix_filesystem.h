@@ -39,9 +39,25 @@ public:
     file_handle open_file(const path& p, const char* mode, std::error_code& ec) const override;
     std::uint64_t file_size(file_handle& file, std::error_code& ec) const override;
     bool close_file(file_handle& file, std::error_code& ec) const override;
+    // A `max` larger than a string can hold fails with EOVERFLOW, one the memory cannot hold
+    // with ENOMEM; `out` is then empty.
     bool read_file(file_handle& file, std::string& out, unsigned long max, std::error_code& ec) const override;
     bool write_file(file_handle& file, const char* data, unsigned long size, std::error_code& ec) const override;
     bool remove_impl(const path& p, std::error_code& ec) const override;
+
+    // Named relative to the parent folder's descriptor (fstatat, openat, unlinkat), the folder
+    // opened with O_DIRECTORY | O_NOFOLLOW: a link is never entered, whatever replaced what
+    // since the parent was read. A null parent names p from the current folder, with the same
+    // refusal of a link as its last name (ENOTDIR). A name that is not a plain name of the
+    // parent ("", ".", "..") fails with EINVAL.
+    //
+    // A class derived from this one gets the path-named defaults instead: it may override the
+    // path primitives (tests inject faults that way), and the tree algorithms then reach every
+    // entry through those overrides.
+    file_status entry_status(const base_directory* parent, const path& p, std::error_code& ec) const override;
+    std::unique_ptr<base_directory> open_entry_directory(const base_directory* parent, const path& p,
+                                                         std::error_code& ec) const override;
+    bool remove_entry(const base_directory* parent, const path& p, bool folder, std::error_code& ec) const override;
 };
 
 }  // namespace kelmor::filesystem

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "filesystem/posix_filesystem.h"
 #include "filesystem/posix_os_text.h"
@@ -18,6 +19,12 @@ bool is_transient_errno(int e) { return e == EINTR || e == EAGAIN; }
 
 // A stream opened only for writing ("w", "wb", "wbx", "a", ...): no reading through it.
 bool write_only(const char* mode) { return (mode[0] == 'w' || mode[0] == 'a') && std::strchr(mode, '+') == nullptr; }
+
+bool fail_unheld(std::string& out, std::errc code, std::error_code& ec) {
+    out.clear();
+    ec = std::make_error_code(code);
+    return false;
+}
 
 }  // namespace
 
@@ -78,7 +85,15 @@ bool posix_filesystem::read_file(file_handle& file, std::string& out, unsigned l
         ec = std::make_error_code(code);
         return false;
     };
-    out.resize(max);
+    // A length no string can hold (the -1 that file_size gives for a folder, passed on as a
+    // whole-file size) or memory the process does not have fails here: nothing may be thrown
+    // out of the library, and there is no room for the zero bytes either.
+    if (max > out.max_size()) return fail_unheld(out, std::errc::value_too_large, ec);
+    try {
+        out.resize(max);
+    } catch (const std::bad_alloc&) {
+        return fail_unheld(out, std::errc::not_enough_memory, ec);
+    }
     if (file.empty()) return fail_zeroed(std::errc::invalid_argument);
     std::size_t done = 0;
     while (done < max) {

@@ -44,7 +44,7 @@ void directory_entry::replace_filename(const kelmor::filesystem::path& p) {
 recursive_directory_iterator::recursive_directory_iterator(const base_filesystem& fs, const path& root,
                                                            std::error_code& ec)
     : fs_(fs), ec_(&ec), entered_(root) {
-    enter(root);
+    enter(nullptr, root);
 }
 
 recursive_directory_iterator& recursive_directory_iterator::operator++() {
@@ -56,8 +56,11 @@ bool recursive_directory_iterator::at_end() const { return todo_ == nullptr || t
 
 const directory_entry& recursive_directory_iterator::operator*() const { return todo_->open.back().entry; }
 
-void recursive_directory_iterator::enter(const path& folder) {
-    std::unique_ptr<base_directory> opened = fs_.open_directory(folder, *ec_);
+void recursive_directory_iterator::enter(const base_directory* parent, const path& folder) {
+    // The root is opened by its path (a link there is the caller's choice); every folder below
+    // it through the folder that holds it, so the walk cannot be led out of the tree.
+    std::unique_ptr<base_directory> opened =
+        parent == nullptr ? fs_.open_directory(folder, *ec_) : fs_.open_entry_directory(parent, folder, *ec_);
     if (*ec_) return;
     if (!opened) {
         // An implementation that hands back nothing without a reason cannot be walked.
@@ -90,7 +93,7 @@ bool recursive_directory_iterator::read_next() {
     } else {
         back.entry.replace_filename(path::fromAbstractPath(name));
     }
-    const file_status st = fs_.symlink_status(back.entry.path, *ec_);
+    const file_status st = fs_.entry_status(back.folder.get(), back.entry.path, *ec_);
     if (*ec_) {
         end_walk();
         return false;
@@ -102,7 +105,8 @@ bool recursive_directory_iterator::read_next() {
 void recursive_directory_iterator::advance() {
     if (descend_pending_) {
         descend_pending_ = false;
-        enter(todo_->open.back().entry.path);
+        const rdi_entry& back = todo_->open.back();
+        enter(back.folder.get(), back.entry.path);
         return;
     }
     if (read_next() || !todo_ || !todo_->open.back().folder->finished()) return;

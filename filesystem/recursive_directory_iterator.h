@@ -1,7 +1,11 @@
 #pragma once
 // A depth-first walk of a folder tree through a base_filesystem: every entry below the root
 // (the root itself is never yielded), each folder right before its content, names in the
-// order the folders deliver them. Symbolic links are yielded but never descended into.
+// order the folders deliver them. Symbolic links are yielded but never descended into. Below
+// the root, every entry is queried and opened through the folder that holds it (the
+// filesystem's entry-relative primitives): with posix_filesystem, a folder swapped for a link
+// while the walk runs is not entered (opening it fails with ENOTDIR), and nothing from outside
+// the root is ever yielded.
 //
 // Errors go to the caller's error code, which every step writes. The first error ends the
 // walk, except a subfolder that cannot be opened: then the code is set and the iterator stays
@@ -51,7 +55,7 @@ public:
     bool at_end() const;
 
 private:
-    void enter(const path& folder);
+    void enter(const base_directory* parent, const path& folder);
     void advance();
     bool read_next();
     void end_walk();

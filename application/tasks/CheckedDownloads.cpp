@@ -52,7 +52,21 @@ bool SaveToFile::openIfNotOpen() {
     return false;
 }
 
+bool SaveToFile::write(std::string_view bytes) {
+    pending.append(bytes);
+    return pending.size() < batch || flush();
+}
+
+bool SaveToFile::flush() {
+    if (pending.empty()) return true;
+    std::error_code ec;
+    const bool written = fs.write_file(handle, pending.data(), pending.size(), ec) && !ec;
+    pending.clear();
+    return written;
+}
+
 void SaveToFile::closeQuietly() {
+    pending.clear();
     if (handle.empty()) return;
     std::error_code ignored;
     fs.close_file(handle, ignored);
@@ -69,7 +83,7 @@ void SaveToFile::discard() {
 VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target,
                                              int position, TransferProgress progress, bool decode)
     : CheckSHA1(expectedSha1),
-      file{target, {}, {}},
+      file{target, {}, {}, false, {}},
       decoder([this](std::string_view chunk) { return write_decoded(chunk); }),
       index(position),
       onProgress(std::move(progress)),
@@ -77,8 +91,7 @@ VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, co
 
 bool VorpelDownloadHandler::write_decoded(std::string_view chunk) {
     if (!file.openIfNotOpen()) return false;
-    std::error_code ec;
-    if (file.fs.write_file(file.handle, chunk.data(), chunk.size(), ec) && !ec) return true;
+    if (file.write(chunk)) return true;
     file.closeQuietly();
     return false;
 }
@@ -97,7 +110,7 @@ bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
     if (request->status != NetRequestStatus::Success || !CheckSHA1::finish()) return false;
     if (decompress && !decoder.finish()) return false;
     // An empty body (or a stream that decodes to nothing) still has to leave its file behind.
-    if (!file.openIfNotOpen()) return false;
+    if (!file.openIfNotOpen() || !file.flush()) return false;
     std::error_code ec;
     return file.fs.close_file(file.handle, ec) && !ec;
 }

@@ -71,16 +71,25 @@ public:
 };
 
 // The output file of a download, opened (created or truncated) when the first bytes arrive.
+// Pieces are gathered into writes of `batch` bytes: the transfer hands over small pieces, and
+// the worker thread that runs every transfer of the queue should not spend a system call on each.
 struct SaveToFile {
+    static constexpr std::size_t batch = 256 * 1024;
+
     kelmor::filesystem::path path;
     kelmor::filesystem::file_handle handle;
     kelmor::filesystem::posix_filesystem fs;
     // Set once an attempt has created or truncated the file.
     bool touched = false;
+    std::string pending;  // accepted bytes not yet written
 
     // True when open, or opened now; otherwise the standard-error line and false.
     bool openIfNotOpen();
-    // Closes the file when it is open, ignoring the result.
+    // Accepts the bytes, writing what has gathered once a batch is full; false on a write error.
+    bool write(std::string_view bytes);
+    // Writes what has gathered; false on a write error.
+    bool flush();
+    // Closes the file when it is open, ignoring the result and dropping what had gathered.
     void closeQuietly();
     // Closes it and removes what the attempts wrote, for a download that finally failed.
     void discard();

@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
     const fs::path work = fs::path(bench::work_folder(argc, argv)) / "kelmor-update-bench";
     const fs::path treeB = argc > 2 ? argv[2] : "/usr/lib/jvm/temurin-25-jdk-amd64";
     const fs::path treeA = argc > 3 ? argv[3] : "/usr/lib/jvm/java-17-openjdk-amd64";
+    // "raw" skips everything that needs LZMA compression, the slow part of the preparation.
+    const bool rawOnly = argc > 4 && std::string(argv[4]) == "raw";
     fs::remove_all(work);
     fs::create_directories(work);
     copyTree(treeB, work / "B");
@@ -139,13 +141,14 @@ int main(int argc, char** argv) {
     fixtures::ContentBackendProcess backend(KELMOR_FIXTURES_DIR);
     if (!backend.running()) return 1;
     std::printf("making releases and archives (LZMA compression takes a few minutes)...\n");
-    const auto lzmaEntry = backend.makeRelease((work / "B").string(), "bench-lzma", "1", {"--lzma", "always"});
+    const auto lzmaEntry =
+        backend.makeRelease((work / "B").string(), "bench-lzma", "1", {"--lzma", rawOnly ? "never" : "always"});
     const auto rawEntry = backend.makeRelease((work / "B").string(), "bench-raw", "1", {"--lzma", "never"});
     const auto oldEntry = backend.makeRelease((work / "A").string(), "bench-old", "1", {"--lzma", "never"});
     if (!lzmaEntry || !rawEntry || !oldEntry) return 1;
     const std::string root = backend.root();
     bench::run_or_exit("tar -C '" + (work / "B").string() + "' -cf '" + root + "/tree.tar' .");
-    bench::run_or_exit("xz --format=lzma -6 -T1 -k -c '" + root + "/tree.tar' > '" + root + "/tree.tar.lzma'");
+    if (!rawOnly) bench::run_or_exit("xz --format=lzma -6 -k -c '" + root + "/tree.tar' > '" + root + "/tree.tar.lzma'");
 
     const fs::path target = work / "target";
     const std::string staging = (work / "tmp" / "VorpelStaging").string();
@@ -164,10 +167,12 @@ int main(int argc, char** argv) {
                     what, us.seconds, us.peakKiB / 1024, them.seconds, them.peakKiB / 1024, us.seconds / them.seconds);
     };
 
-    const Measure lzmaUs = best(3, target, ours(lzmaEntry), out);
-    const Measure lzmaTools =
-        best(3, target, shell("curl -s " + backend.url("tree.tar.lzma") + " | xz -d --format=lzma | tar -x -C " + t), out);
-    report("fresh install, LZMA", lzmaUs, lzmaTools);
+    if (!rawOnly) {
+        const Measure lzmaUs = best(3, target, ours(lzmaEntry), out);
+        const Measure lzmaTools = best(
+            3, target, shell("curl -s " + backend.url("tree.tar.lzma") + " | xz -d --format=lzma | tar -x -C " + t), out);
+        report("fresh install, LZMA", lzmaUs, lzmaTools);
+    }
     const Measure rawUs = best(3, target, ours(rawEntry), out);
     const Measure rawTools = best(3, target, shell("curl -s " + backend.url("tree.tar") + " | tar -x -C " + t), out);
     report("fresh install, raw", rawUs, rawTools);

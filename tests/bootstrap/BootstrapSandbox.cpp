@@ -206,7 +206,13 @@ RunResult BootstrapSandbox::run(const std::vector<std::string>& arguments,
     std::vector<std::string> argvText = wrapper;
     argvText.push_back(executable());
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envText = baseEnvironment();
+    std::vector<std::string> envText;
+    for (std::string& inherited : baseEnvironment()) {
+        // A variable the caller gives replaces the inherited one (getenv takes the first).
+        bool given = false;
+        for (const auto& [name, value] : environment) given = given || inherited.rfind(name + "=", 0) == 0;
+        if (!given) envText.push_back(std::move(inherited));
+    }
     envText.push_back("HOME=" + home());
     envText.push_back("TMPDIR=" + (root_ / "tmp"));
     envText.push_back(std::string(kStandInVariables[0]) + "=" + (root_ / "updater-record.txt"));

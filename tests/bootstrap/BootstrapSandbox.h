@@ -72,7 +72,8 @@ public:
     // The sample core's report in `gameDataDir` (the data folder by default); null when absent.
     Json::Value coreReport(const std::string& gameDataDir = {}) const;
 
-    // `arguments` after the program's path; `environment` is set on top of the sandbox's own.
+    // `arguments` after the program's path; `environment` is set on top of the sandbox's own (a name
+    // given there replaces the inherited value).
     // `wrapper` runs before the executable (its last element is followed by the executable).
     RunResult run(const std::vector<std::string>& arguments,
                   const std::vector<std::pair<std::string, std::string>>& environment = {},

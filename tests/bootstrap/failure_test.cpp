@@ -109,7 +109,7 @@ TEST_F(BootstrapTest, ANetworkLibraryThatDoesNotStartEndsTheRunWithAMessageBoxOn
     serve(Offered{});
     installCurrent();
     const RunResult result = sandbox().run(
-        {}, {{"LD_PRELOAD", KELMOR_CURL_INIT_FAILS}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1"}});
+        {}, {{"LD_PRELOAD", KELMOR_CURL_INIT_FAILS}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1:abort_on_error=1"}});
     ASSERT_TRUE(result.allEnded);
     EXPECT_EQ(result.exitStatus, 255) << result.err;
     EXPECT_NE(result.err.find("Orvalinth Launcher\nUnable to initialize the network library.\n"), std::string::npos)

@@ -45,6 +45,11 @@ TEST(BaseFilesystem, EveryPrimitiveFailsAsNotSupported) {
         {"read_file", [&](std::error_code& ec) { return !fs.read_file(handle, out, 10, ec); }},
         {"write_file", [&](std::error_code& ec) { return !fs.write_file(handle, "x", 1, ec); }},
         {"remove_impl", [&](std::error_code& ec) { return !fs.remove_impl(p, ec); }},
+        // The entry-relative ones name the entry by its path, through the primitives above.
+        {"entry_status", [&](std::error_code& ec) { return fs.entry_status(nullptr, p, ec).type == file_type::unknown; }},
+        {"open_entry_directory", [&](std::error_code& ec) { return fs.open_entry_directory(nullptr, p, ec) == nullptr; }},
+        {"remove_entry (file)", [&](std::error_code& ec) { return !fs.remove_entry(nullptr, p, false, ec); }},
+        {"remove_entry (folder)", [&](std::error_code& ec) { return !fs.remove_entry(nullptr, p, true, ec); }},
     };
     for (auto& [name, call] : calls) {
         std::error_code ec;

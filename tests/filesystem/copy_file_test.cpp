@@ -57,6 +57,37 @@ TEST(CopyFile, SetsOrClearsTheExecuteBits) {
     ::umask(mask);
 }
 
+TEST(CopyFile, TheExecuteBitsAreInPlaceBeforeTheFileTakesItsName) {
+    temp_tree tree;
+    tree.make_file("src", "#!/bin/sh\n", 0644);
+    const mode_t mask = ::umask(022);
+    for (const bool executable : {true, false}) {
+        faulty_filesystem fs;
+        std::optional<unsigned> mode_at_rename;
+        fs.before_rename = [&](const path& from, const path&) {
+            struct stat st {};
+            if (::lstat(from.toUnixyPath().c_str(), &st) == 0) mode_at_rename = st.st_mode & 07777;
+        };
+        std::error_code ec;
+        EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at("dst"), executable, ec)) << ec.message();
+        ASSERT_TRUE(mode_at_rename.has_value()) << executable;
+        EXPECT_EQ(*mode_at_rename, executable ? 0755u : 0644u) << executable;
+    }
+    ::umask(mask);
+}
+
+TEST(CopyFile, AFolderAsSourceFailsAtTheReadAndLeavesNothing) {
+    temp_tree tree;
+    tree.make_folder("dir");
+    tree.make_file("dir/inside", "x");
+    const posix_filesystem fs;
+    std::error_code ec;
+    EXPECT_FALSE(fs.copy_file(tree.at("dir"), tree.at("dst"), false, ec));
+    EXPECT_EQ(ec, std::errc::io_error) << ec.message();
+    EXPECT_FALSE(tree.present("dst"));
+    EXPECT_FALSE(tree.present("dst.tmp"));
+}
+
 TEST(CopyFile, FailedStepsLeaveTheDestinationAndNoTemporary) {
     struct fault_case {
         const char* what;
@@ -121,6 +152,66 @@ TEST(CopyFile, NeverWritesThroughAnEntryAlreadyAtTheTemporaryName) {
     EXPECT_EQ(tree.read("victim"), "must stay");
     EXPECT_FALSE(tree.present("nowhere"));
     EXPECT_EQ(tree.read("third.tmp"), "left over");
+}
+
+// The last names of the temporaries a copy tried, from its call log.
+std::vector<std::string> temporary_names(const std::vector<std::string>& calls) {
+    std::vector<std::string> names;
+    for (const auto& call : calls) {
+        if (call.rfind("open_file ", 0) != 0 || call.size() < 4 || call.compare(call.size() - 4, 4, " wbx") != 0) continue;
+        const std::string text = call.substr(10, call.size() - 14);
+        names.push_back(path::fromUnixyPath(text).components.back());
+    }
+    return names;
+}
+
+bool is_valid_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+TEST(CopyFile, ADestinationNameAtTheLengthLimitGetsALegalTemporary) {
+    std::vector<std::string> names;
+    for (std::size_t length : {251u, 252u, 253u, 254u, 255u}) names.push_back(std::string(length, 'n'));
+    // Two-byte characters, so that every cut falls at or inside one.
+    for (std::size_t odd : {0u, 1u}) {
+        std::string name(odd, 'a');
+        while (name.size() + 2 <= 255) name += "\xc3\xa9";
+        names.push_back(name);
+    }
+    for (const auto& name : names) {
+        temp_tree tree;
+        tree.make_file("src", "fresh");
+        tree.make_file(name, "old");
+        faulty_filesystem fs;
+        std::error_code ec;
+        EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at(name), false, ec)) << name.size() << ": " << ec.message();
+        EXPECT_EQ(tree.read(name), "fresh") << name.size();
+
+        // The first temporary taken: the copy falls back to the random names, which must fit as well.
+        const std::vector<std::string> first = temporary_names(fs.calls);
+        ASSERT_EQ(first.size(), 1u);
+        tree.make_file(first.front(), "planted");
+        fs.calls.clear();
+        EXPECT_TRUE(fs.copy_file(tree.at("src"), tree.at(name), true, ec)) << name.size() << ": " << ec.message();
+        EXPECT_EQ(tree.read(first.front()), "planted");
+        const std::vector<std::string> tried = temporary_names(fs.calls);
+        ASSERT_EQ(tried.size(), 2u);
+        for (const auto& temporary : tried) {
+            EXPECT_LE(temporary.size(), 255u) << temporary;
+            EXPECT_TRUE(is_valid_utf8(temporary)) << temporary;
+            EXPECT_NE(temporary, name);
+            EXPECT_FALSE(tree.present(temporary) && temporary != first.front()) << "left over: " << temporary;
+        }
+    }
 }
 
 TEST(CopyFile, GivesUpAfterABoundedNumberOfTakenTemporaryNames) {

@@ -1,6 +1,11 @@
 #pragma once
 // The POSIX filesystem with faults injected by path or by call count, and a log of the
 // changing calls, so the compound algorithms can be driven into each failure branch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +36,11 @@ public:
     int fail_read_at = 0;
     std::optional<std::errc> io_fault_code;
     std::optional<std::errc> fail_rename;
+    // Runs at every rename, before it happens, to look at the state the rename is about to publish.
+    std::function<void(const path& from, const path& to)> before_rename;
+    // mkdir of these paths loses a race: another thread makes a folder (or a file, for
+    // `regular`) there first, and the call reports EEXIST.
+    std::map<std::string, file_type> mkdir_loses_race;
     // Every open for writing fails with this code (opens for reading go through).
     std::optional<std::errc> fail_open_for_write;
 
@@ -44,6 +54,17 @@ public:
     std::unique_ptr<base_directory> open_directory(const path& p, std::error_code& ec) const override;
     bool mkdir(const path& p, std::error_code& ec) const override {
         calls.push_back("mkdir " + p.toUnixyPath());
+        const auto race = mkdir_loses_race.find(p.toUnixyPath());
+        if (race != mkdir_loses_race.end()) {
+            const std::string text = p.toUnixyPath();
+            if (race->second == file_type::directory) {
+                ::mkdir(text.c_str(), 0755);
+            } else {
+                ::close(::open(text.c_str(), O_CREAT | O_WRONLY, 0644));
+            }
+            ec = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
         return posix_filesystem::mkdir(p, ec);
     }
     bool rmdir(const path& p, std::error_code& ec) const override {
@@ -58,6 +79,7 @@ public:
     }
     bool rename(const path& from, const path& to, std::error_code& ec) const override {
         calls.push_back("rename " + from.toUnixyPath() + " " + to.toUnixyPath());
+        if (before_rename) before_rename(from, to);
         if (fail_rename) {
             ec = std::make_error_code(*fail_rename);
             return false;

@@ -1,8 +1,17 @@
 // Open files: reading in chunks, writing, sizing and closing C streams.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "filesystem/posix_filesystem.h"
 #include "temp_tree.h"
@@ -46,6 +55,30 @@ TEST(PosixOpenFile, SizingKeepsTheReadPosition) {
     EXPECT_EQ(fs.file_size(f, ec), 10u);
     fs.read_file(f, out, 100, ec);
     EXPECT_EQ(out, "456789");
+    fs.close_file(f, ec);
+}
+
+TEST(PosixOpenFile, AMaxNoStringCanHoldFailsWithACode) {
+    temp_tree tree;
+    tree.make_file("f", "content");
+    const posix_filesystem fs;
+    std::error_code ec;
+    file_handle f = fs.open_file(tree.at("f"), "rb", ec);
+    ASSERT_FALSE(ec);
+    std::string out = "before";
+    // -1 is what file_size gives for a folder; a whole-file reader may pass it on.
+    for (const unsigned long max : {~0ul, static_cast<unsigned long>(out.max_size()) + 1}) {
+        ec.clear();
+        bool read = true;
+        EXPECT_NO_THROW(read = fs.read_file(f, out, max, ec)) << max;
+        EXPECT_FALSE(read) << max;
+        EXPECT_EQ(ec, std::errc::value_too_large) << max;
+        EXPECT_TRUE(out.empty()) << max;
+    }
+    // The stream is still usable.
+    ec.clear();
+    EXPECT_TRUE(fs.read_file(f, out, 100, ec));
+    EXPECT_EQ(out, "content");
     fs.close_file(f, ec);
 }
 
@@ -121,6 +154,118 @@ TEST(PosixOpenFile, AShortWriteWithoutErrnoIsAnIoError) {
     EXPECT_EQ(ec, std::errc::io_error);
     std::error_code close_ec;
     fs.close_file(silent, close_ec);
+}
+
+TEST(PosixOpenFile, AStreamErrorWhileReadingIsAnIoError) {
+    temp_tree tree;
+    tree.make_folder("dir");
+    const posix_filesystem fs;
+    std::error_code ec;
+    // A folder opens as a stream here; reading it is the stream error.
+    file_handle f = fs.open_file(tree.at("dir"), "rb", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::string out = "stale";
+    EXPECT_FALSE(fs.read_file(f, out, 16, ec));
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(out, std::string(16, '\0'));
+    fs.close_file(f, ec);
+}
+
+// A stream whose first writes are interrupted, then take everything.
+struct interrupted_sink {
+    int interruptions_left;
+    std::string received;
+};
+
+ssize_t interrupted_write(void* cookie, const char* data, size_t size) {
+    auto* sink = static_cast<interrupted_sink*>(cookie);
+    if (sink->interruptions_left > 0) {
+        --sink->interruptions_left;
+        errno = EINTR;
+        return 0;  // a cookie write reports failure as 0, never as a negative count
+    }
+    sink->received.append(data, size);
+    return static_cast<ssize_t>(size);
+}
+
+TEST(PosixOpenFile, AnInterruptedWriteIsRetried) {
+    const posix_filesystem fs;
+    interrupted_sink sink{3, {}};
+    cookie_io_functions_t io{};
+    io.write = interrupted_write;
+    file_handle f{::fopencookie(&sink, "w", io)};
+    ASSERT_FALSE(f.empty());
+    ASSERT_EQ(std::setvbuf(f.stream, nullptr, _IONBF, 0), 0);
+    std::error_code ec;
+    EXPECT_TRUE(fs.write_file(f, "all of it", 9, ec)) << ec.message();
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(sink.interruptions_left, 0);
+    EXPECT_EQ(sink.received, "all of it");
+    fs.close_file(f, ec);
+}
+
+std::atomic<int> signals_seen{0};
+void count_signal(int) { ++signals_seen; }
+
+TEST(PosixOpenFile, AnOpenInterruptedBySignalsIsRetried) {
+    temp_tree tree;
+    ASSERT_EQ(::mkfifo(tree.text("pipe").c_str(), 0644), 0);
+    // No SA_RESTART: a signal makes the blocked open fail with EINTR.
+    struct sigaction counting {}, previous {};
+    counting.sa_handler = count_signal;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &counting, &previous), 0);
+    signals_seen = 0;
+
+    // Opening a pipe for reading waits for a writer; the writer comes after a few signals.
+    const pthread_t reader = ::pthread_self();
+    std::thread writer([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::pthread_kill(reader, SIGUSR1);
+        }
+        std::FILE* out = std::fopen(tree.text("pipe").c_str(), "wb");
+        if (out != nullptr) {
+            std::fputs("through", out);
+            std::fclose(out);
+        }
+    });
+    const posix_filesystem fs;
+    std::error_code ec;
+    file_handle f = fs.open_file(tree.at("pipe"), "rb", ec);
+    // Should the open have given up, a reader of our own lets the writer finish.
+    const int spare_reader = f.empty() ? ::open(tree.text("pipe").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    writer.join();
+    if (spare_reader >= 0) ::close(spare_reader);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_GT(signals_seen.load(), 0);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_FALSE(f.empty());
+    std::string out;
+    EXPECT_TRUE(fs.read_file(f, out, 100, ec));
+    EXPECT_EQ(out, "through");
+    fs.close_file(f, ec);
+}
+
+int failing_close(void*) {
+    errno = EIO;
+    return -1;
+}
+
+TEST(PosixOpenFile, AFailedCloseStillEmptiesTheHandle) {
+    const posix_filesystem fs;
+    cookie_io_functions_t io{};
+    io.close = failing_close;
+    file_handle f{::fopencookie(nullptr, "r", io)};
+    ASSERT_FALSE(f.empty());
+    std::error_code ec;
+    EXPECT_FALSE(fs.close_file(f, ec));
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_TRUE(f.empty()) << "the stream is gone: closing it again would free it twice";
+    ec = std::make_error_code(std::errc::interrupted);
+    EXPECT_TRUE(fs.close_file(f, ec));
+    EXPECT_EQ(ec, std::errc::interrupted);
 }
 
 }  // namespace

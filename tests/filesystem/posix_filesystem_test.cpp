@@ -189,6 +189,24 @@ TEST(PosixFolders, MkdirAndRmdir) {
     EXPECT_EQ(ec, std::errc::directory_not_empty);
 }
 
+TEST(PosixFolders, ANewFolderGets0775LessTheCreationMask) {
+    temp_tree tree;
+    const posix_filesystem fs;
+    struct mask_case {
+        mode_t mask;
+        unsigned expected;
+    };
+    for (const mask_case c : {mask_case{0, 0775}, mask_case{022, 0755}, mask_case{027, 0750}, mask_case{077, 0700}}) {
+        const std::string name = "made_under_" + std::to_string(c.mask);
+        const mode_t previous = ::umask(c.mask);
+        std::error_code ec;
+        const bool made = fs.mkdir(tree.at(name), ec);
+        ::umask(previous);
+        EXPECT_TRUE(made) << name << ": " << ec.message();
+        EXPECT_EQ(tree.mode_of(name), c.expected) << name;
+    }
+}
+
 TEST(PosixFolders, OpenDirectoryOfAMissingFolderIsFinishedAtOnce) {
     temp_tree tree;
     const posix_filesystem fs;

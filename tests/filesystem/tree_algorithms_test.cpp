@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "cwd_guard.h"
 #include "faulty_filesystem.h"
+#include "link_table_filesystem.h"
 #include "temp_tree.h"
 
 namespace kelmor::filesystem {
@@ -135,6 +139,35 @@ TEST(RecursiveRemove, AFailedKindQueryIsReported) {
     EXPECT_TRUE(tree.present("d/x"));
 }
 
+TEST(RecursiveRemove, RefusesAPathThatNamesNoEntryBeforeTouchingAnything) {
+    temp_tree tree;
+    tree.make_folder("a");
+    tree.make_file("a/kept");
+    tree.make_folder("a/b");
+    tree.make_file("a/b/kept");
+    tree.make_folder("a/b/x");
+    tree.make_file("a/b/x/kept");
+    testing::cwd_guard restore;
+    ASSERT_EQ(::chdir(tree.text("a/b").c_str()), 0);
+    const posix_filesystem fs;
+    for (const char* text : {"", ".", "./", "..", "../..", "x/..", "x/../..", "x/./.."}) {
+        std::error_code ec;
+        EXPECT_FALSE(fs.recursive_remove(path::fromUnixyPath(text), ec)) << "'" << text << "'";
+        EXPECT_EQ(ec, std::errc::invalid_argument) << "'" << text << "'";
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs.recursive_remove(tree.at("a/b/x/.."), ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    for (const char* kept : {"a/kept", "a/b/kept", "a/b/x/kept"}) EXPECT_TRUE(tree.present(kept)) << kept;
+
+    // A lone root names no entry either; an in-memory tree shows it is refused without a query.
+    testing::link_table_filesystem table;
+    table.folder("/");
+    ec.clear();
+    EXPECT_FALSE(table.recursive_remove(path::fromUnixyPath("/"), ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+}
+
 TEST(RecursiveMkdir, CreatesMissingFoldersOutermostFirst) {
     temp_tree tree;
     faulty_filesystem fs;
@@ -183,6 +216,51 @@ TEST(RecursiveMkdir, ARelativePathIsBelowTheCurrentFolder) {
     EXPECT_TRUE(fs.recursive_mkdir(path::fromUnixyPath("x/y"), ec));
     EXPECT_FALSE(ec);
     EXPECT_TRUE(tree.present("x/y"));
+}
+
+TEST(RecursiveMkdir, AFolderMadeByAnotherThreadMeanwhileIsSuccess) {
+    temp_tree tree;
+    faulty_filesystem fs;
+    fs.mkdir_loses_race = {{tree.text("a"), file_type::directory}, {tree.text("a/b/c"), file_type::directory}};
+    std::error_code ec;
+    EXPECT_TRUE(fs.recursive_mkdir(tree.at("a/b/c/d"), ec));
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(tree.present("a/b/c/d"));
+
+    // A file that appeared instead is still in the way.
+    fs.mkdir_loses_race = {{tree.text("x/y"), file_type::regular}};
+    EXPECT_FALSE(fs.recursive_mkdir(tree.at("x/y/z"), ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_FALSE(tree.present("x/y/z"));
+}
+
+TEST(RecursiveMkdir, ThreadsMakingTheSameChainAllSucceed) {
+    temp_tree tree;
+    const posix_filesystem fs;
+    constexpr int threads = 4;
+    constexpr int chains = 40;
+    std::atomic<int> failures{0};
+    std::string first_failure;
+    std::mutex failure_lock;
+    for (int chain = 0; chain < chains; ++chain) {
+        const path target = tree.at(std::to_string(chain)) / "a/b/c/d/e/f";
+        std::atomic<int> ready{0};
+        std::vector<std::thread> makers;
+        for (int t = 0; t < threads; ++t) {
+            makers.emplace_back([&] {
+                ++ready;
+                while (ready.load() < threads) std::this_thread::yield();  // start together
+                std::error_code ec;
+                if (!fs.recursive_mkdir(target, ec) || ec) {
+                    ++failures;
+                    const std::lock_guard<std::mutex> hold(failure_lock);
+                    if (first_failure.empty()) first_failure = ec.message();
+                }
+            });
+        }
+        for (auto& maker : makers) maker.join();
+    }
+    EXPECT_EQ(failures.load(), 0) << first_failure;
 }
 
 TEST(RecursiveMkdir, AFailedMkdirKeepsTheFoldersMadeBefore) {

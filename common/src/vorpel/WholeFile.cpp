@@ -6,6 +6,13 @@ std::optional<std::string> readWholeFile(const kelmor::filesystem::base_filesyst
                                          const kelmor::filesystem::path& file, std::error_code& ec) {
     const auto size = fs.file_size(file, ec);
     if (ec) return std::nullopt;
+    if (size == kelmor::filesystem::unknown_file_size) {
+        // Sizing succeeded without a size: never pass that on as a length to read.
+        std::error_code scratch;
+        const bool folder = fs.status(file, scratch).type == kelmor::filesystem::file_type::directory;
+        ec = std::make_error_code(folder ? std::errc::is_a_directory : std::errc::invalid_argument);
+        return std::nullopt;
+    }
     kelmor::filesystem::file_handle handle = fs.open_file(file, "rb", ec);
     if (ec) return std::nullopt;
     std::string text;

@@ -2,7 +2,9 @@
 // then that many bytes.
 //
 // The empty optional, with `ec` set, when any step fails (sizing, opening, reading, closing);
-// after a successful read `ec` is clear. The stream is always closed once opened.
+// after a successful read `ec` is clear. Only a regular file has a size: a folder fails with
+// EISDIR and anything else without one (a pipe, a device) with EINVAL, before it is opened.
+// The stream is always closed once opened.
 #pragma once
 
 #include <optional>
