@@ -110,7 +110,7 @@ class Demo:
             with open(path, encoding="utf-8", errors="replace") as source:
                 sealed = source.read().count("[DATA]")
             shut = opened.stdout.count("[UNOPENED")
-            say("   %s (%d sealed fields, %d of them open with the demo key)" % (path, sealed, sealed - shut))
+            say("   %s: %d sealed field(s), %d open with the demo key" % (path, sealed, sealed - shut))
             first = opened.stdout.find("launcher_profiles.json contents:")
             if first >= 0 and not self.shown_field:
                 self.shown_field = True

@@ -17,6 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import bundle_cycle  # noqa: E402
 
 BUILD_DESCRIPTION = None
+# The bundle's programs are served raw: compressing them, and unpacking them in a sanitizer
+# build, takes minutes; the core and the runtime have LZMA sources.
+BUNDLE_SOURCES = "never"
 UPDATED = 3
 CURRENT = 1
 
@@ -68,7 +71,7 @@ class UpdateCycle(unittest.TestCase):
         cores = self.build.cores
         self.product.core(cores["sample"], "core-1")
         self.product.runtime("jre-1")
-        self.product.bootstrap(self.build.buildNumber)
+        self.product.bootstrap(self.build.buildNumber, lzma=BUNDLE_SOURCES)
 
         # An empty home: the updater installs the core and the runtime, the bundle relaunches.
         self.start(fetches=UPDATED)
@@ -89,7 +92,7 @@ class UpdateCycle(unittest.TestCase):
 
         # A newer bootstrap: the bundle rewrites itself and the new bootstrap runs the core,
         # then counts as current.
-        self.product.newer_bootstrap()
+        self.product.newer_bootstrap(lzma=BUNDLE_SOURCES)
         self.start(fetches=UPDATED)
         self.assertCoreRan(2, self.build.nextBuildNumber)
         self.assertTrue(filecmp.cmp(self.home.executable, self.build.nextBootstrap, shallow=False))
@@ -103,7 +106,7 @@ class UpdateCycle(unittest.TestCase):
         beta = self.build.channel_manifest_path("beta")
         self.product.core(cores["sample"], "core-beta-1", channel="beta")
         self.product.runtime("jre-1", channel="beta")
-        self.product.newer_bootstrap(channel="beta")
+        self.product.newer_bootstrap(channel="beta", lzma=BUNDLE_SOURCES)
         with open(self.home.path("launcher_settings.json"), "w", encoding="utf-8") as sink:
             json.dump({"channel": "beta"}, sink)
         self.start(fetches=UPDATED, address=self.build.baseUrl + beta)
