@@ -28,10 +28,11 @@ constexpr std::string_view usage_text =
     "\n"
     "Prints the log (standard input when LOG_FILE is missing or \"-\") with every [DATA] field\n"
     "replaced by its message; a field that does not open is kept behind \"[UNOPENED: reason] \".\n"
-    "The secret key (64 hexadecimal digits) is read from FILE, or else from the environment\n"
-    "variable KELMOR_LOG_SECRET_KEY. keygen creates FILE with mode 0600 and prints the public\n"
-    "key, the value of the build setting KELMOR_LOG_PUBLIC_KEY. Exit status: 0 when every field\n"
-    "opened, 1 when some did not, 2 on errors.\n";
+    "The secret key (64 hexadecimal digits) is read from FILE, a regular file that only its owner\n"
+    "may access, or else from the environment variable KELMOR_LOG_SECRET_KEY. keygen creates\n"
+    "FILE with mode 0600 and prints the public key, the value of the build setting\n"
+    "KELMOR_LOG_PUBLIC_KEY. Exit status: 0 when every field opened, 1 when some did not, 2 on\n"
+    "errors.\n";
 
 struct Arguments {
     std::string command;  // "read", "keygen" or "public-key"

@@ -76,6 +76,7 @@ protected:
         hydro_kx_keygen(&reader_);
         key_file_ = dir_ / "reader.key";
         write_file(key_file_, to_hex(reader_.sk, sizeof reader_.sk) + "\n");
+        fs::permissions(key_file_, fs::perms::owner_read | fs::perms::owner_write);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -83,7 +84,8 @@ protected:
     CommandResult run(const std::string& arguments, const std::string& environment = "", const std::string& input = "") {
         const fs::path out = dir_ / "out", err = dir_ / "err", in = dir_ / "in";
         write_file(in, input);
-        const std::string command = "env -u KELMOR_LOG_SECRET_KEY " + environment + " '" SEALED_LOG_READER_PATH "' " +
+        // The time limit turns a reader that waits forever into a failure of its own.
+        const std::string command = "timeout 20 env -u KELMOR_LOG_SECRET_KEY " + environment + " '" SEALED_LOG_READER_PATH "' " +
                                     arguments + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
                                     err.string() + "'";
         const int raw = std::system(command.c_str());
@@ -172,6 +174,49 @@ TEST_F(ReaderCommand, RefusesToRunWithoutAUsableKey) {
     // A key on the command line is not an option.
     EXPECT_EQ(run("--key " + to_hex(reader_.sk, sizeof reader_.sk) + " " + log).status, 2);
     EXPECT_EQ(run(to_hex(reader_.sk, sizeof reader_.sk) + " " + log).status, 2);
+}
+
+TEST_F(ReaderCommand, RefusesAKeyFileOthersMayAccessAndSaysHowToFixIt) {
+    write_file(dir_ / "log", "line\n");
+    const std::string log = (dir_ / "log").string();
+    struct Case {
+        fs::perms mode;
+        const char* shown;
+    };
+    using p = fs::perms;
+    const Case refused[] = {
+        {p::owner_read | p::owner_write | p::group_read | p::others_read, "0644"},
+        {p::owner_read | p::group_read, "0440"},
+        {p::owner_read | p::others_read, "0404"},
+        {p::owner_read | p::owner_write | p::group_write, "0620"},
+    };
+    for (const Case& c : refused) {
+        fs::permissions(key_file_, c.mode);
+        const CommandResult result = run("--key-file '" + key_file_.string() + "' " + log);
+        EXPECT_EQ(result.status, 2) << c.shown;
+        EXPECT_EQ(result.out, "") << c.shown;
+        EXPECT_NE(result.err.find(std::string("permissions ") + c.shown), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(key_file_.string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("chmod 600"), std::string::npos) << result.err;
+    }
+    fs::permissions(key_file_, p::owner_read);
+    const CommandResult read_only = run("--key-file '" + key_file_.string() + "' " + log);
+    EXPECT_EQ(read_only.status, 0) << read_only.err;
+    EXPECT_EQ(read_only.out, "line\n");
+}
+
+TEST_F(ReaderCommand, RefusesAKeyFileThatIsNotARegularFileWithoutWaiting) {
+    write_file(dir_ / "log", "line\n");
+    const fs::path fifo = dir_ / "fifo.key";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir_ / "folder.key";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    for (const fs::path& key : {fifo, folder}) {
+        const CommandResult result = run("--key-file '" + key.string() + "' '" + (dir_ / "log").string() + "'");
+        EXPECT_EQ(result.status, 2) << key << ": " << result.err;
+        EXPECT_NE(result.err.find(key.string() + " is not a regular file"), std::string::npos) << result.err;
+    }
 }
 
 TEST_F(ReaderCommand, KeygenWritesAPrivateKeyFileWhosePublicKeyItPrints) {
