@@ -144,6 +144,31 @@ TEST_F(ReaderCommand, OpensFieldsAndMarksThoseThatDoNotOpen) {
     EXPECT_EQ(from_stdin.status, 1);
 }
 
+TEST_F(ReaderCommand, OpenedMessagesShowControlCharactersEscaped) {
+    const Sealer sealer(reader_.pk);
+    struct Case {
+        std::string message;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[2J\x1b]0;title\x07red", "\\x1b[2J\\x1b]0;title\\x07red"},
+        {"over\rwritten\b\x7f", "over\\x0dwritten\\x08\\x7f"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"tab\tand\nnew line stay", "tab\tand\nnew line stay"},
+        {"csi \xc2\x9b" "31m, nbsp \xc2\xa0, \xc3\xa4", "csi \\xc2\\x9b" "31m, nbsp \xc2\xa0, \xc3\xa4"},
+        {"ends in \xc2", "ends in \xc2"},
+    };
+    std::string log, expected;
+    for (const Case& c : cases) {
+        log += head("[DATA]\x1b.cpp") + sealer.field(c.message) + "\n";
+        expected += head("[DATA]\x1b.cpp") + c.shown + "\n";  // the clear-text head is the log's own
+    }
+    write_file(dir_ / "log", log);
+    const CommandResult result = run("--key-file '" + key_file_.string() + "' '" + (dir_ / "log").string() + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST_F(ReaderCommand, CleanLogExitsZeroAndOtherKeysOpenNothing) {
     const Sealer sealer(reader_.pk);
     const std::string field = sealer.field("hello");
