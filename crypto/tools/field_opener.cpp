@@ -12,6 +12,7 @@ constexpr std::string_view marker = "[DATA]";
 constexpr char context[hydro_secretbox_CONTEXTBYTES] = {'L', 'a', 'u', 'n', 'c', 'h', 'e', 'r'};
 constexpr std::uint64_t message_id = 0;
 constexpr std::size_t packet_digits = 2 * hydro_kx_N_PACKET1BYTES;
+constexpr std::string_view hex_digits = "0123456789abcdefABCDEF";
 
 // Appends `message` with what a terminal would act on shown as \xNN escapes: every C0 control
 // but tab and line feed, DEL, and the C1 controls in their UTF-8 form (U+0080 to U+009F). A sealed
@@ -56,6 +57,10 @@ FieldOpener::Result FieldOpener::open_line(std::string_view line) {
 
     std::string_view hex = line.substr(at + marker.size());
     while (!hex.empty() && (hex.back() == '\r' || hex.back() == '\n')) hex.remove_suffix(1);
+    // A field is hex digits up to the end of the line; a marker followed by anything else is a
+    // plain message that mentions it ("[DATA] follows"), not a broken field.
+    if (hex.empty() || hex.find_first_not_of(hex_digits) != std::string_view::npos)
+        return {std::string(line), false, false};
 
     Result result;
     result.had_field = true;

@@ -124,7 +124,7 @@ TEST_F(ReaderCommand, OpensFieldsAndMarksThoseThatDoNotOpen) {
         {head() + truncated, head() + "[UNOPENED: too short] " + truncated},
         {head() + started + "\r", head() + "Launcher started, user=\"alice\""},
         {head() + small_order_packet, head() + "[UNOPENED: invalid packet] " + small_order_packet},
-        {head() + not_hex, head() + "[UNOPENED: not hexadecimal] " + not_hex},
+        {head() + not_hex, head() + not_hex},  // not hex to the line end: text, not a field
         {head() + upper, head() + "shouting"},
         {head("[DATA].cpp") + started, head("[DATA].cpp") + "Launcher started, user=\"alice\""},
     };
@@ -142,6 +142,31 @@ TEST_F(ReaderCommand, OpensFieldsAndMarksThoseThatDoNotOpen) {
     const CommandResult from_stdin = run("", "KELMOR_LOG_SECRET_KEY=" + to_hex(reader_.sk, sizeof reader_.sk), log);
     EXPECT_EQ(from_stdin.out, expected);
     EXPECT_EQ(from_stdin.status, 1);
+}
+
+TEST_F(ReaderCommand, AMarkerNotFollowedByHexToTheLineEndIsText) {
+    const Sealer sealer(reader_.pk);
+    const std::vector<std::string> plain = {
+        head() + "[DATA] follows in the next line",
+        head() + "mentions [DATA]",
+        head() + "[DATA] deadbeef",
+        head() + "[DATA]cafe and more",
+        head() + "[DATA]\r",
+        head() + sealer.field("inside") + " trailing words",
+    };
+    std::string log;
+    for (const std::string& line : plain) log += line + "\n";
+    write_file(dir_ / "log", log + head() + sealer.field("still opens") + "\n");
+    const std::string key = "--key-file '" + key_file_.string() + "' ";
+    const CommandResult result = run(key + "'" + (dir_ / "log").string() + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, log + head() + "still opens\n");
+
+    // Hex digits to the end of the line make a field, however short or damaged.
+    write_file(dir_ / "short", head() + "[DATA]abcdef\n");
+    const CommandResult short_field = run(key + "'" + (dir_ / "short").string() + "'");
+    EXPECT_EQ(short_field.status, 1);
+    EXPECT_EQ(short_field.out, head() + "[UNOPENED: too short] [DATA]abcdef\n");
 }
 
 TEST_F(ReaderCommand, OpenedMessagesShowControlCharactersEscaped) {
