@@ -269,6 +269,20 @@ TEST_F(ReaderCommand, RefusesAKeyFileThatIsNotARegularFileWithoutWaiting) {
     }
 }
 
+TEST_F(ReaderCommand, ALogThatCannotBeReadIsNamed) {
+    const std::string key = "--key-file '" + key_file_.string() + "' ";
+    const fs::path folder = dir_ / "logs";
+    fs::create_directory(folder);
+    const CommandResult from_folder = run(key + "'" + folder.string() + "'");
+    EXPECT_EQ(from_folder.status, 2);
+    EXPECT_NE(from_folder.err.find("cannot read " + folder.string()), std::string::npos) << from_folder.err;
+
+    const fs::path missing = dir_ / "missing.txt";
+    const CommandResult from_nothing = run(key + "'" + missing.string() + "'");
+    EXPECT_EQ(from_nothing.status, 2);
+    EXPECT_NE(from_nothing.err.find("cannot open " + missing.string()), std::string::npos) << from_nothing.err;
+}
+
 TEST_F(ReaderCommand, KeygenWritesAPrivateKeyFileWhosePublicKeyItPrints) {
     const fs::path made = dir_ / "made.key";
     const CommandResult keygen = run("keygen --key-file '" + made.string() + "'", "", "");
