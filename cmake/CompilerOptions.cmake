@@ -9,3 +9,17 @@ if(KELMOR_SANITIZE)
   add_compile_options(${_kelmor_san})
   add_link_options(${_kelmor_san})
 endif()
+
+# Fuzzing: every library gets libFuzzer's coverage hooks and the address and undefined-behaviour
+# checks; only the fuzz targets link the fuzzer's own main (fuzz/CMakeLists.txt).
+if(KELMOR_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KELMOR_BUILD_FUZZERS needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  if(KELMOR_SANITIZE)
+    message(FATAL_ERROR "KELMOR_BUILD_FUZZERS brings its own sanitizers; leave KELMOR_SANITIZE off")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
