@@ -24,7 +24,7 @@ endif()
 # checks; only the fuzz targets link the fuzzer's own main (fuzz/CMakeLists.txt).
 if(KELMOR_BUILD_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "KELMOR_BUILD_FUZZERS needs clang: configure with CC=clang CXX=clang++")
+    message(FATAL_ERROR "KELMOR_BUILD_FUZZERS needs clang: configure with CC=clang-16 CXX=clang++-16")
   endif()
   if(KELMOR_SANITIZE)
     message(FATAL_ERROR "KELMOR_BUILD_FUZZERS brings its own sanitizers; leave KELMOR_SANITIZE off")
