@@ -61,6 +61,19 @@ std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handl
     return ec;
 }
 
+std::error_code placed_file::openSourceAndTemporary(const base_filesystem& fs, const path& source, file_handle& in,
+                                                    file_handle& out) {
+    std::error_code ec;
+    in = fs.open_file(source, "rb", ec);
+    if (ec) return ec;
+    ec = openTemporary(fs, out);
+    if (ec) {
+        std::error_code ignored;
+        fs.close_file(in, ignored);
+    }
+    return ec;
+}
+
 std::error_code placed_file::finishTemporary(const base_filesystem& fs, file_handle& out, std::error_code ec,
                                              bool executable) {
     std::error_code closing;
@@ -73,16 +86,10 @@ std::error_code placed_file::finishTemporary(const base_filesystem& fs, file_han
 
 std::error_code placed_file::decode(const base_filesystem& fs, const path& source, const std::string& expectedSha1,
                                     bool executable) {
-    std::error_code ec;
-    file_handle in = fs.open_file(source, "rb", ec);
-    if (ec) return ec;
+    file_handle in;
     file_handle out;
-    ec = openTemporary(fs, out);
-    if (ec) {
-        std::error_code ignored;
-        fs.close_file(in, ignored);
-        return ec;
-    }
+    std::error_code ec = openSourceAndTemporary(fs, source, in, out);
+    if (ec) return ec;
 
     std::error_code writing;
     SHA1 digest;
@@ -108,16 +115,10 @@ std::error_code placed_file::decode(const base_filesystem& fs, const path& sourc
 }
 
 std::error_code placed_file::copy(const base_filesystem& fs, const path& source, bool executable) {
-    std::error_code ec;
-    file_handle in = fs.open_file(source, "rb", ec);
-    if (ec) return ec;
+    file_handle in;
     file_handle out;
-    ec = openTemporary(fs, out);
-    if (ec) {
-        std::error_code ignored;
-        fs.close_file(in, ignored);
-        return ec;
-    }
+    std::error_code ec = openSourceAndTemporary(fs, source, in, out);
+    if (ec) return ec;
     std::error_code writing;
     ec = read_pieces(fs, in, copy_piece, [&](const std::string& piece) {
         if (!fs.write_file(out, piece.data(), piece.size(), writing)) fail_quietly_as_io(writing);
