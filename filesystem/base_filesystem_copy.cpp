@@ -1,7 +1,6 @@
 // Copying a file through a temporary file beside the destination.
-#include <random>
-
 #include "filesystem/base_filesystem.h"
+#include "filesystem/temporary_name.h"
 
 namespace kelmor::filesystem {
 
@@ -33,15 +32,6 @@ path beside(const path& to, const std::string& suffix) {
     return temporary;
 }
 
-std::string random_suffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out = ".tmp-";
-    std::uint64_t bits = generator();
-    for (int i = 0; i < 12; ++i, bits >>= 4) out += digits[bits & 0xf];
-    return out;
-}
-
 // A false result that left no code behind still has to fail the copy.
 void fail_quietly_as_io(std::error_code& ec) {
     if (!ec) ec = std::make_error_code(std::errc::io_error);
@@ -65,7 +55,7 @@ bool base_filesystem::copy_file(const path& from, const path& to, bool executabl
             close_file(source, scratch);
             return false;
         }
-        temporary = beside(to, random_suffix());
+        temporary = beside(to, random_temporary_suffix());
     }
 
     std::string buffer;

@@ -1,9 +1,8 @@
 #include "application/tasks/PlacedFile.h"
 
-#include <random>
-
 #include <sys/stat.h>
 
+#include "filesystem/temporary_name.h"
 #include "util/LZMADecoder.h"
 #include "util/SHA1.h"
 
@@ -12,6 +11,7 @@ namespace {
 using kelmor::filesystem::base_filesystem;
 using kelmor::filesystem::file_handle;
 using kelmor::filesystem::path;
+using kelmor::filesystem::random_temporary_suffix;
 
 // Staged LZMA files are read in pieces of this size, copied ones in larger ones: a decoder
 // piece is consumed in one call, while a plain copy is bound by the number of system calls.
@@ -19,15 +19,6 @@ constexpr unsigned long decode_piece = 4096;
 constexpr unsigned long copy_piece = 65536;
 // Names tried for the temporary file before giving up with the last clash.
 constexpr int temporary_name_attempts = 16;
-
-std::string random_suffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out = ".tmp-";
-    std::uint64_t bits = generator();
-    for (int i = 0; i < 12; ++i, bits >>= 4) out += digits[bits & 0xf];
-    return out;
-}
 
 std::error_code bad_stream() { return std::make_error_code(std::errc::no_message_available); }
 
@@ -59,13 +50,26 @@ std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handl
     // Created exclusively ("x"): an entry of that name, planted or left over, is never written
     // through; another name is tried.
     for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const path candidate = path::fromAbstractPath(destination_.toAbstractPath() + random_suffix());
+        const path candidate = path::fromAbstractPath(destination_.toAbstractPath() + random_temporary_suffix());
         out = fs.open_file(candidate, "wbx", ec);
         if (!ec) {
             temporary_ = candidate;
             return ec;
         }
         if (ec != std::errc::file_exists) return ec;
+    }
+    return ec;
+}
+
+std::error_code placed_file::openSourceAndTemporary(const base_filesystem& fs, const path& source, file_handle& in,
+                                                    file_handle& out) {
+    std::error_code ec;
+    in = fs.open_file(source, "rb", ec);
+    if (ec) return ec;
+    ec = openTemporary(fs, out);
+    if (ec) {
+        std::error_code ignored;
+        fs.close_file(in, ignored);
     }
     return ec;
 }
@@ -82,16 +86,10 @@ std::error_code placed_file::finishTemporary(const base_filesystem& fs, file_han
 
 std::error_code placed_file::decode(const base_filesystem& fs, const path& source, const std::string& expectedSha1,
                                     bool executable) {
-    std::error_code ec;
-    file_handle in = fs.open_file(source, "rb", ec);
-    if (ec) return ec;
+    file_handle in;
     file_handle out;
-    ec = openTemporary(fs, out);
-    if (ec) {
-        std::error_code ignored;
-        fs.close_file(in, ignored);
-        return ec;
-    }
+    std::error_code ec = openSourceAndTemporary(fs, source, in, out);
+    if (ec) return ec;
 
     std::error_code writing;
     SHA1 digest;
@@ -117,16 +115,10 @@ std::error_code placed_file::decode(const base_filesystem& fs, const path& sourc
 }
 
 std::error_code placed_file::copy(const base_filesystem& fs, const path& source, bool executable) {
-    std::error_code ec;
-    file_handle in = fs.open_file(source, "rb", ec);
-    if (ec) return ec;
+    file_handle in;
     file_handle out;
-    ec = openTemporary(fs, out);
-    if (ec) {
-        std::error_code ignored;
-        fs.close_file(in, ignored);
-        return ec;
-    }
+    std::error_code ec = openSourceAndTemporary(fs, source, in, out);
+    if (ec) return ec;
     std::error_code writing;
     ec = read_pieces(fs, in, copy_piece, [&](const std::string& piece) {
         if (!fs.write_file(out, piece.data(), piece.size(), writing)) fail_quietly_as_io(writing);

@@ -45,6 +45,10 @@ public:
 
 private:
     std::error_code openTemporary(const kelmor::filesystem::base_filesystem& fs, kelmor::filesystem::file_handle& out);
+    // Opens `source` for reading and a fresh temporary for writing; on failure neither stays open.
+    std::error_code openSourceAndTemporary(const kelmor::filesystem::base_filesystem& fs,
+                                           const kelmor::filesystem::path& source,
+                                           kelmor::filesystem::file_handle& in, kelmor::filesystem::file_handle& out);
     std::error_code finishTemporary(const kelmor::filesystem::base_filesystem& fs, kelmor::filesystem::file_handle& out,
                                     std::error_code ec, bool executable);
 

@@ -5,24 +5,14 @@
 
 #include <string>
 
+#include "bench/vorpel/generated_names.h"
 #include "common/src/vorpel/Manifests.h"
 #include "common/src/vorpel/Release.h"
 
 namespace {
 
-std::string digest(unsigned long long n) {
-    static const char hex[] = "0123456789abcdef";
-    std::string text(40, '0');
-    for (int i = 39; i >= 0 && n > 0; --i, n /= 16) text[static_cast<std::size_t>(i)] = hex[n % 16];
-    return text;
-}
-
-// Appends rather than "text" + number, which g++ 12 misreads as an overlapping copy.
-std::string numbered(const char* prefix, long n) {
-    std::string name(prefix);
-    name += std::to_string(n);
-    return name;
-}
+using bench::digest;
+using bench::numbered;
 
 vorpel::Downloadable download(unsigned long long content, unsigned long long size, const char* url) {
     vorpel::Downloadable d;

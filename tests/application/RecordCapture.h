@@ -3,36 +3,20 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/src/utils/RecordSink.h"
 #include "tests/fixtures/log_capture.h"
+#include "tests/fixtures/record_sink_capture.h"
 
 namespace apptest {
 
-struct Record {
-    std::string kind;      // "crumb" or "event"
-    std::string level;     // the breadcrumb's level text ("info", "warning", "error"); empty for events
-    std::string category;  // empty for events
-    std::string text;      // the breadcrumb's message, or the event's whole text
-};
+using Record = kelmor_test::SinkRecord;
 
 class RecordCapture {
 public:
-    RecordCapture() : state_(std::make_shared<State>()) {
-        previous_ = sentry::installRecordSink(std::make_shared<Sink>(state_));
-    }
-    ~RecordCapture() { sentry::installRecordSink(previous_); }
-    RecordCapture(const RecordCapture&) = delete;
-    RecordCapture& operator=(const RecordCapture&) = delete;
-
-    std::vector<Record> records() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->records;
-    }
+    std::vector<Record> records() const { return sink_.records(); }
     std::vector<std::string> lines() const { return log_.lines(); }
 
     // The records whose text ends with `message`; a record's text carries its line head.
@@ -49,31 +33,8 @@ public:
     std::vector<std::string> linesContaining(std::string_view text) const { return log_.containing(text); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::vector<Record> records;
-    };
-
-    class Sink : public sentry::RecordSink {
-    public:
-        explicit Sink(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        void captureError(const std::string& text) override {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->records.push_back({"event", "", "", text});
-        }
-        void addBreadCrumb(sentry::details::SentryBreadCrumb&& crumb) override {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->records.push_back({"crumb", crumb.level.get(), crumb.category.get(), crumb.message.get()});
-        }
-        std::string filter(const std::string& text) override { return text; }
-
-    private:
-        std::shared_ptr<State> state_;
-    };
-
     kelmor_test::LogCapture log_;
-    std::shared_ptr<State> state_;
-    std::shared_ptr<sentry::RecordSink> previous_;
+    kelmor_test::RecordSinkCapture sink_;
 };
 
 // The severity word of a log line's head ("[Warning: ..."), or empty.

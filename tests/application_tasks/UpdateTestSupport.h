@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "application/utils/LauncherConfiguration.h"
-#include "common/src/utils/RecordSink.h"
 #include "tests/fixtures/content_backend_process.h"
 #include "tests/fixtures/log_capture.h"
+#include "tests/fixtures/record_sink_capture.h"
 #include "util/SHA1.h"
 
 namespace update_test {
@@ -29,19 +29,13 @@ namespace fs = std::filesystem;
 // Breadcrumbs as "Level category: message", events and log lines, while it exists.
 class RecordCapture {
 public:
-    RecordCapture() : state_(std::make_shared<State>()) { previous_ = sentry::installRecordSink(std::make_shared<Sink>(state_)); }
-    ~RecordCapture() { sentry::installRecordSink(previous_); }
-    RecordCapture(const RecordCapture&) = delete;
-    RecordCapture& operator=(const RecordCapture&) = delete;
-
     std::vector<std::string> crumbs() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->crumbs;
+        std::vector<std::string> out;
+        for (const kelmor_test::SinkRecord& record : sink_.records())
+            if (record.kind == "crumb") out.push_back(record.level + " " + record.category + ": " + record.text);
+        return out;
     }
-    std::vector<std::string> events() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->events;
-    }
+    std::vector<std::string> events() const { return sink_.events(); }
     std::vector<std::string> lines() const { return log_.lines(); }
 
     // The crumbs whose message, after its line head, contains `text`, as "level category: text...".
@@ -60,31 +54,8 @@ public:
     std::vector<std::string> linesWith(const std::string& text) const { return log_.containing(text); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::vector<std::string> crumbs;
-        std::vector<std::string> events;
-    };
-    class Sink : public sentry::RecordSink {
-    public:
-        explicit Sink(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        void captureError(const std::string& text) override {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->events.push_back(text);
-        }
-        void addBreadCrumb(sentry::details::SentryBreadCrumb&& crumb) override {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->crumbs.push_back(crumb.level.get() + " " + crumb.category.get() + ": " + crumb.message.get());
-        }
-        std::string filter(const std::string& text) override { return text; }
-
-    private:
-        std::shared_ptr<State> state_;
-    };
-
     kelmor_test::LogCapture log_;
-    std::shared_ptr<State> state_;
-    std::shared_ptr<sentry::RecordSink> previous_;
+    kelmor_test::RecordSinkCapture sink_;
 };
 
 inline std::string readFile(const fs::path& file) {

@@ -3,11 +3,13 @@
 // content backend on the built-in manifest address's port, serving a product manifest that the
 // test chooses.
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SampleCoreBundles.h"
 #include "application/BuildConfig.h"
@@ -22,6 +24,13 @@ struct Offered {
     std::optional<std::string> core = std::string("core-1");
     std::optional<std::string> runtime = std::string("jre-1");
 };
+
+// The strings of a JSON array from the core's report, in order.
+inline std::vector<std::string> texts(const Json::Value& array) {
+    std::vector<std::string> out;
+    for (const auto& item : array) out.push_back(item.asString());
+    return out;
+}
 
 class BootstrapTest : public ::testing::Test {
 protected:

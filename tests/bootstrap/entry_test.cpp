@@ -7,12 +7,6 @@
 namespace bootstrap_test {
 namespace {
 
-std::vector<std::string> texts(const Json::Value& array) {
-    std::vector<std::string> out;
-    for (const auto& item : array) out.push_back(item.asString());
-    return out;
-}
-
 class NoUpdateNeeded : public BootstrapTest {
 protected:
     void SetUp() override {

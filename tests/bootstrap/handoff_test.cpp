@@ -9,12 +9,6 @@
 namespace bootstrap_test {
 namespace {
 
-std::vector<std::string> texts(const Json::Value& array) {
-    std::vector<std::string> out;
-    for (const auto& item : array) out.push_back(item.asString());
-    return out;
-}
-
 long count(const std::vector<std::string>& messages, const std::string& prefix) {
     return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
 }

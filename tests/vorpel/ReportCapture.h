@@ -2,33 +2,23 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/src/utils/RecordSink.h"
 #include "tests/fixtures/log_capture.h"
+#include "tests/fixtures/record_sink_capture.h"
 
 namespace testsupport {
 
 class ReportCapture {
 public:
-    ReportCapture() : events_(std::make_shared<Events>()) {
-        previousSink_ = sentry::installRecordSink(std::make_shared<EventSink>(events_));
-    }
-    ~ReportCapture() { sentry::installRecordSink(previousSink_); }
-
     void clear() {
         log_.clear();
-        std::lock_guard<std::mutex> lock(events_->mutex);
-        events_->texts.clear();
+        sink_.clear();
     }
 
-    std::vector<std::string> events() const {
-        std::lock_guard<std::mutex> lock(events_->mutex);
-        return events_->texts;
-    }
+    std::vector<std::string> events() const { return sink_.events(); }
 
     std::vector<std::string> lines() const { return log_.lines(); }
 
@@ -46,28 +36,8 @@ public:
     }
 
 private:
-    struct Events {
-        std::mutex mutex;
-        std::vector<std::string> texts;
-    };
-
-    class EventSink : public sentry::RecordSink {
-    public:
-        explicit EventSink(std::shared_ptr<Events> events) : events_(std::move(events)) {}
-        void captureError(const std::string& text) override {
-            std::lock_guard<std::mutex> lock(events_->mutex);
-            events_->texts.push_back(text);
-        }
-        void addBreadCrumb(sentry::details::SentryBreadCrumb&&) override {}
-        std::string filter(const std::string& text) override { return text; }
-
-    private:
-        std::shared_ptr<Events> events_;
-    };
-
     kelmor_test::LogCapture log_;
-    std::shared_ptr<Events> events_;
-    std::shared_ptr<sentry::RecordSink> previousSink_;
+    kelmor_test::RecordSinkCapture sink_;
 };
 
 }  // namespace testsupport
