@@ -13,10 +13,11 @@
 
 namespace {
 
-// The settings' own option test: a prefix compared without regard to case.
+// The settings' own option test: a prefix compared without regard to ASCII case, so that the
+// environment's locale cannot keep an option here that the settings took as "--repair".
 bool takenAsRepair(const std::string& argument) {
     static const std::string option = "--repair";
-    return argument.size() >= option.size() && util::toLower(argument.substr(0, option.size())) == option;
+    return argument.size() >= option.size() && util::asciiToLower(argument.substr(0, option.size())) == option;
 }
 
 }  // namespace

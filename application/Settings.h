@@ -15,8 +15,8 @@
 // "--nativeStartupPath" and "--nativeExecutable" are read by the platform queries instead.
 //
 //     args: /x/app --WORKDIR=data --repair
-//     gives workDir = <application folder>/data, updateBehaviour = Force,
-//     launcherDir = workDir/launcher, runtimeDir = workDir/runtime/jre-x64,
+//     gives workDir = data (relative: the folder data inside the application folder),
+//     updateBehaviour = Force, launcherDir = workDir/launcher, runtimeDir = workDir/runtime/jre-x64,
 //     tmpDir = <temporary folder>/OrvalinthLauncher, and args gains
 //     "--nativeLauncherVersion", BuildConfig.version.
 //

@@ -12,9 +12,10 @@
 // caller's argc/argv unchanged.
 //     true:  the core was loaded and RunLauncher returned, whatever it returned (the result is
 //            only logged: "Launcher ended with 7").
-//     false: a folder has no absolute form (Error log line and error event), or the core did
-//            not load ("Couldn't load launcher core from <path>: <status>" as Error log line,
-//            Error breadcrumb "startup" and a message box under Settings::messageTitle).
+//     false: a folder has no absolute form or the platform has no core file name (Error log
+//            line and error event each), or the core did not load ("Couldn't load launcher
+//            core from <path>: <status>" as Error log line, Error breadcrumb "startup" and a
+//            message box under Settings::messageTitle).
 // Nothing is left behind either way; the core's bundle is released before it returns.
 //
 // StartJar runs <runtimeDir>/<java> with javaLaunchArguments() in the work folder and waits;

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <map>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "application/BuildConfig.h"
 #include "application/utils/UpdateDecision.h"
@@ -77,6 +79,18 @@ std::string installedVersion(const kelmor::filesystem::path& folder) {
     return current;
 }
 
+// Decides one component and writes the decision's messages; `update` is set in every case.
+void determineUpdateFor(const std::map<std::string, std::vector<vorpel::Release>>& product,
+                        vorpel::SelectionStrategy strategy, const UpdateBehaviour& behaviour, unsigned int clientId,
+                        const std::string& component, const std::string& currentVersion, bool& update,
+                        std::optional<UpdateEntry>& entry) {
+    ComponentDecision decision =
+        decideComponentUpdate(product, strategy, behaviour, clientId, component, currentVersion);
+    emit(decision.notes);
+    update = decision.update;
+    entry = std::move(decision.entry);
+}
+
 }  // namespace
 
 LauncherConfiguration::Instance LauncherConfiguration::relaunchedFromEnvironment() {
@@ -107,11 +121,8 @@ LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Setti
     const auto& components = *product.components;
     const auto decide = [&](const std::string& component, const std::string& current, bool& update,
                             std::optional<UpdateEntry>& entry) {
-        ComponentDecision decision = decideComponentUpdate(components, preferences.strategy, settings.updateBehaviour,
-                                                           preferences.clientId, component, current);
-        emit(decision.notes);
-        update = decision.update;
-        entry = std::move(decision.entry);
+        determineUpdateFor(components, preferences.strategy, settings.updateBehaviour, preferences.clientId, component,
+                           current, update, entry);
     };
 
     decide("launcher-bootstrap", BuildConfig.version, updateBootstrap, bootstrapEntry);
