@@ -10,8 +10,8 @@
 //
 // Callers may rely on:
 //  - the status texts, in this order: "Downloading manifest...", "Inspecting current version and
-//    preparing for update...", "Downloading update files...", "Updating...", "Cleaning up...";
-//    each is also recorded as an Info breadcrumb (category "update") with its log line;
+//    preparing for update...", "Downloading update files...", "Updating...", "Cleaning up..."
+//    (shown, not logged);
 //  - progress from 0 to 5 for the manifest and 5 to 85 for the downloads (both called on the
 //    queue's worker thread), 85 to below 100 after each operation, and -1.0 when inspection and
 //    clean-up begin (both on the calling thread); status only on the calling thread;

@@ -93,9 +93,12 @@ TEST_F(ComponentUpdate, BringsTheFolderToTheReleaseAndASecondRunFetchesOnlyTheMa
           "CopyFile(" + staging().string() + "/" + SHA1::from_string("a blank in the name\n") + ", " + t +
               "/with blank.txt)"})
         EXPECT_EQ(records.linesWith("] " + line).size(), 1u) << line;
-    EXPECT_EQ(records.crumbsWith("info update: ").size() >= 5u, true);
-    EXPECT_EQ(records.crumbsWith("Target path: ").size(), 1u);
-    EXPECT_EQ(records.crumbsWith("Staging path: ").size(), 1u);
+    // The driver's own breadcrumbs are its two paths; the status texts go to the window alone.
+    const std::vector<std::string> updateCrumbs = records.crumbsWith(" update: ");
+    ASSERT_EQ(updateCrumbs.size(), 2u) << ::testing::PrintToString(updateCrumbs);
+    EXPECT_NE(updateCrumbs[0].find("] Target path: "), std::string::npos) << updateCrumbs[0];
+    EXPECT_NE(updateCrumbs[1].find("] Staging path: "), std::string::npos) << updateCrumbs[1];
+    for (const std::string& text : allStatuses()) EXPECT_TRUE(records.linesWith("] " + text).empty()) << text;
     EXPECT_TRUE(records.events().empty()) << ::testing::PrintToString(records.events());
 
     ASSERT_TRUE(backend.reset());
