@@ -15,8 +15,11 @@ bool UpdateBootstrap(kelmor::net::NetQueue& queue, const UpdateEntry& entry, Win
     if (!target) {
         UPDATE_CRUMB_ERROR << "Refusing to update the bootstrap in "
                            << bootstrapFolder(settings.applicationDir).toUnixyPath() << ": " << refusal;
+        updateEnded(window);
         return false;
     }
-    return vorpelUpdate(queue, entry, *target, settings.tmpDir / "VorpelStaging", progressToWindow(window),
-                        statusToWindow(window));
+    const bool updated = vorpelUpdate(queue, entry, *target, settings.tmpDir / "VorpelStaging",
+                                      progressToWindow(window), statusToWindow(window), watchersFor(window));
+    updateEnded(window);
+    return updated;
 }

@@ -1,7 +1,6 @@
 #include "application/tasks/UpdateSteps.h"
 
 #include "application/tasks/UpdateProgress.h"
-#include "application/tasks/UpdateRecords.h"
 
 const char* update_steps::statusText(update_step step) {
     switch (step) {
@@ -23,8 +22,6 @@ const char* update_steps::statusText(update_step step) {
 
 void update_steps::enter(update_step step) {
     current_ = step;
-    const std::string text = statusText(step);
-    UPDATE_CRUMB_INFO << text;
-    status_(text);
+    status_(statusText(step));
     if (step == update_step::inspection || step == update_step::clean_up) progress_(indeterminate_progress);
 }

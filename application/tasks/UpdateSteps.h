@@ -1,9 +1,9 @@
 #pragma once
 // The named steps of a component update and the one place where the update changes step:
-// `enter` records the step (an Info breadcrumb of category "update" with its log line, both with
-// the step's status text), shows that text through the status callback and, for the steps that
-// have no percentage, reports -1.0 through the progress callback. A log then shows where a run
-// stopped, and a status callback sees the steps in order:
+// `enter` shows the step's status text through the status callback and, for the steps that have
+// no percentage, reports -1.0 through the progress callback. The texts are for the window only;
+// the log and the breadcrumb trail carry the driver's own records. A status callback sees the
+// steps in order:
 //   manifest    "Downloading manifest..."
 //   inspection  "Inspecting current version and preparing for update..."   (progress -1.0)
 //   download    "Downloading update files..."

@@ -37,7 +37,10 @@ bool UpdateVorpelComponent(kelmor::net::NetQueue& queue, const UpdateEntry& entr
     prepareWindow(window, "Updating " + name + "...");
     UPDATE_CRUMB_INFO << "Vorpel update in folder " << target.toUnixyPath() << " from source " << entry.url
                       << " to version " << entry.version << " will run now.";
-    if (!vorpelUpdate(queue, entry, target, staging, progressToWindow(window), statusToWindow(window))) return false;
+    const bool updated = vorpelUpdate(queue, entry, target, staging, progressToWindow(window), statusToWindow(window),
+                                      watchersFor(window));
+    updateEnded(window);
+    if (!updated) return false;
 
     const kelmor::filesystem::path versionFile = target / ".version";
     UPDATE_CRUMB_INFO << "Vorpel update succeeded, writing version file to: " << versionFile.toUnixyPath() << " !";

@@ -54,13 +54,15 @@ bool removeVersionFile(const kelmor::filesystem::base_filesystem& fs, const path
 class component_update {
 public:
     component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
-                     std::function<void(double)> progress, std::function<void(const std::string&)> status)
+                     std::function<void(double)> progress, std::function<void(const std::string&)> status,
+                     update_watchers watchers)
         : queue_(queue),
           entry_(entry),
           target_(target),
           staging_(staging),
           progress_(progress ? std::move(progress) : [](double) {}),
-          steps_(status ? std::move(status) : [](const std::string&) {}, progress_) {}
+          steps_(status ? std::move(status) : [](const std::string&) {}, progress_),
+          watchers_(std::move(watchers)) {}
 
     bool run() {
         if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
@@ -84,6 +86,7 @@ private:
     const path& staging_;
     std::function<void(double)> progress_;
     update_steps steps_;
+    update_watchers watchers_;
     kelmor::filesystem::posix_filesystem fs_;
     std::optional<update_lock> lock_;
     vorpel::release targetRelease_;
@@ -171,8 +174,10 @@ bool component_update::download() {
     download_progress table;
     std::vector<std::shared_ptr<kelmor::net::NetRequest>> requests;
     const auto onBytes = [this, &table](int index, long long now, long long total) {
-        if (const std::optional<double> percent = table.report(static_cast<std::size_t>(index), now, total))
-            progress_(*percent);
+        const std::optional<double> percent = table.report(static_cast<std::size_t>(index), now, total);
+        if (!percent) return;
+        if (watchers_.transferred) watchers_.transferred(table.receivedSum(), table.totalSum());
+        progress_(*percent);
     };
     for (const vorpel::download_operation& d : plan_.downloads) {
         auto request = make_download_operation(d, static_cast<int>(requests.size()), onBytes, false);
@@ -196,6 +201,7 @@ bool component_update::download() {
         UPDATE_CRUMB_ERROR << "Download of " << requests[i]->url << " failed.";
         failed = true;
     }
+    if (watchers_.transfersEnded) watchers_.transfersEnded();
     if (failed) UPDATE_EVENT_ERROR << "Some downloads failed, update will not proceed.";
     return !failed;
 }
@@ -213,6 +219,7 @@ bool component_update::apply() {
                            << ", Error: the link leads outside the folder being updated and was removed.";
     }
     if (!escaping.empty()) return false;
+    if (watchers_.beforeOutput) watchers_.beforeOutput();
     std::fputs("OK\n", stdout);
     std::fflush(stdout);
     return true;
@@ -230,6 +237,13 @@ void component_update::cleanUp() {
 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status) {
-    component_update update(queue, entry, target, staging, std::move(progress), std::move(status));
+    return vorpelUpdate(queue, entry, target, staging, std::move(progress), std::move(status), update_watchers{});
+}
+
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
+                  std::function<void(double)> progress, std::function<void(const std::string&)> status,
+                  update_watchers watchers) {
+    component_update update(queue, entry, target, staging, std::move(progress), std::move(status),
+                            std::move(watchers));
     return update.run();
 }

@@ -10,8 +10,8 @@
 //
 // Callers may rely on:
 //  - the status texts, in this order: "Downloading manifest...", "Inspecting current version and
-//    preparing for update...", "Downloading update files...", "Updating...", "Cleaning up...";
-//    each is also recorded as an Info breadcrumb (category "update") with its log line;
+//    preparing for update...", "Downloading update files...", "Updating...", "Cleaning up..."
+//    (shown, not logged);
 //  - progress from 0 to 5 for the manifest and 5 to 85 for the downloads (both called on the
 //    queue's worker thread), 85 to below 100 after each operation, and -1.0 when inspection and
 //    clean-up begin (both on the calling thread); status only on the calling thread;
@@ -33,6 +33,7 @@
 // file beside it; a bad stream (or, with the longer form, decoded bytes whose SHA-1 differs)
 // gives `std::errc::no_message_available` and leaves `destination` as it was.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -45,6 +46,25 @@
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
                   const kelmor::filesystem::path& staging, std::function<void(double)> progress,
                   std::function<void(const std::string&)> status);
+
+// What a host may follow of an update beyond percentages and status texts. Every member may be
+// empty (the default), and the update itself runs the same whichever are given.
+struct update_watchers {
+    // The byte counts behind each percentage of the download phase, summed over every planned
+    // download (a planned size standing in for a total not yet reported); 0 <= received <= total.
+    // Called on the queue's worker thread, right before the percentage they give, so that a
+    // window showing both never shows them apart.
+    std::function<void(std::int64_t received, std::int64_t total)> transferred;
+    // The download phase is over (every download done or failed); calling thread.
+    std::function<void()> transfersEnded;
+    // The driver is about to write its "OK" line to standard output; calling thread.
+    std::function<void()> beforeOutput;
+};
+
+// vorpelUpdate as above, also reporting to `watchers`.
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
+                  const kelmor::filesystem::path& staging, std::function<void(double)> progress,
+                  std::function<void(const std::string&)> status, update_watchers watchers);
 
 bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& file,
                          const kelmor::filesystem::path& destination, std::function<void(double)> progress,

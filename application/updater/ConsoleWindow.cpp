@@ -31,7 +31,7 @@ ConsoleWindow::~ConsoleWindow() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (options_.terminal && shown_) {
         if (dirty_) redraw();
-        endLine();
+        finishLine();
     }
 }
 
@@ -84,7 +84,18 @@ void ConsoleWindow::clearTransferred() {
     changed();
 }
 
-void ConsoleWindow::changed() { dirty_ = true; }
+void ConsoleWindow::endLine() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!options_.terminal || !shown_) return;
+    if (dirty_) redraw();
+    finishLine();
+    held_ = true;
+}
+
+void ConsoleWindow::changed() {
+    dirty_ = true;
+    held_ = false;
+}
 
 void ConsoleWindow::printTitle() {
     if (!shown_ || title_.empty() || title_ == printedTitle_) return;
@@ -109,7 +120,7 @@ void ConsoleWindow::redraw() {
     dirty_ = false;
 }
 
-void ConsoleWindow::endLine() {
+void ConsoleWindow::finishLine() {
     if (lineDrawn_) write("\n");
     lineDrawn_ = false;
 }
@@ -136,6 +147,7 @@ void ConsoleWindow::drawLoop() {
     while (!stopping_) {
         wake_.wait_for(lock, options_.interval, [this] { return stopping_; });
         if (stopping_) break;
+        if (held_) continue;
         if (state_.indeterminate) {
             ++frame_;
             dirty_ = true;

@@ -12,9 +12,12 @@
 // from zero at each `show`, where every update task begins).
 //
 // Nothing is written before the first `show`. Every operation may be called from any thread;
-// one mutex guards the state and the output, so lines never interleave. Destruction draws the
-// last state, ends the line and stops the drawing thread. Write failures are ignored: a
-// progress display must never stop an update.
+// one mutex guards the state and the output, so lines never interleave. `endLine` (before other
+// text reaches the terminal, or once an update has ended) draws the last state and ends the
+// line; nothing is redrawn then until something shown changes, so the other text keeps its own
+// lines. Through a pipe it writes nothing. Destruction draws the last state, ends the line and
+// stops the drawing thread. Write failures are ignored: a progress display must never stop an
+// update.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,11 +25,12 @@
 #include <string>
 #include <thread>
 
+#include "application/TerminalLine.h"
 #include "application/TransferCounts.h"
 #include "application/Window.h"
 #include "application/updater/ConsoleLine.h"
 
-class ConsoleWindow final : public Window, public TransferCounts {
+class ConsoleWindow final : public Window, public TransferCounts, public TerminalLine {
 public:
     struct Options {
         bool terminal = false;                           // redraw in place, or plain lines
@@ -50,12 +54,14 @@ public:
     void setTransferred(std::uint64_t received, std::uint64_t total) override;
     void clearTransferred() override;
 
+    void endLine() override;
+
 private:
     void changed();                  // mutex held
     void printTitle();               // mutex held; once per new title, only once shown
     void printPlainTenths();         // mutex held
     void redraw();                   // mutex held
-    void endLine();                  // mutex held
+    void finishLine();               // mutex held
     void write(const std::string& text);
     unsigned columns() const;
     void drawLoop();
@@ -71,6 +77,7 @@ private:
     bool shown_ = false;
     bool dirty_ = false;
     bool lineDrawn_ = false;   // the cursor stands at the end of a drawn progress line
+    bool held_ = false;        // the line was ended; no redraw until the next change
     bool stopping_ = false;
     unsigned frame_ = 0;
     unsigned tenthsPrinted_ = 0;

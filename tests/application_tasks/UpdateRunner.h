@@ -26,6 +26,9 @@ struct RunRecord {
     std::string out;                                   // standard output of the run
     std::vector<std::string> statuses;                 // in order
     std::vector<std::pair<std::string, double>> progress;  // the status shown at the time, value
+    // With watchers: every call in order, "status <text>", "progress <value>", "counts <r>/<t>",
+    // "transfers ended", "before output".
+    std::vector<std::string> calls;
 };
 
 class UpdateTest : public ::testing::Test {
@@ -49,23 +52,46 @@ protected:
     }
 
     RunRecord run(const UpdateEntry& entry) { return runAt(entry, target(), staging()); }
+    // The same with every watcher given.
+    RunRecord runWatched(const UpdateEntry& entry) { return runAt(entry, target(), staging(), true); }
 
-    RunRecord runAt(const UpdateEntry& entry, const fs::path& into, const fs::path& stagingFolder) {
+    RunRecord runAt(const UpdateEntry& entry, const fs::path& into, const fs::path& stagingFolder,
+                    bool watched = false) {
         RunRecord record;
         std::mutex mutex;
         std::string shown;
-        const auto status = [&](const std::string& text) {
+        const auto call = [&](std::string text) {
             std::lock_guard<std::mutex> lock(mutex);
-            shown = text;
-            record.statuses.push_back(text);
+            record.calls.push_back(std::move(text));
+        };
+        const auto status = [&](const std::string& text) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                shown = text;
+                record.statuses.push_back(text);
+            }
+            if (watched) call("status " + text);
         };
         const auto progress = [&](double value) {
-            std::lock_guard<std::mutex> lock(mutex);
-            record.progress.emplace_back(shown, value);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                record.progress.emplace_back(shown, value);
+            }
+            if (watched) call("progress " + std::to_string(value));
         };
+        update_watchers watchers;
+        if (watched) {
+            watchers.transferred = [&](std::int64_t received, std::int64_t total) {
+                call("counts " + std::to_string(received) + "/" + std::to_string(total));
+            };
+            watchers.transfersEnded = [&] { call("transfers ended"); };
+            watchers.beforeOutput = [&] { call("before output"); };
+        }
+        const auto folder = kelmor::filesystem::path::fromUnixyPath(into.string());
+        const auto stagedIn = kelmor::filesystem::path::fromUnixyPath(stagingFolder.string());
         ::testing::internal::CaptureStdout();
-        record.result = vorpelUpdate(queue, entry, kelmor::filesystem::path::fromUnixyPath(into.string()),
-                                     kelmor::filesystem::path::fromUnixyPath(stagingFolder.string()), progress, status);
+        record.result = watched ? vorpelUpdate(queue, entry, folder, stagedIn, progress, status, std::move(watchers))
+                                : vorpelUpdate(queue, entry, folder, stagedIn, progress, status);
         record.out = ::testing::internal::GetCapturedStdout();
         return record;
     }

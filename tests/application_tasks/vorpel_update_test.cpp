@@ -93,9 +93,12 @@ TEST_F(ComponentUpdate, BringsTheFolderToTheReleaseAndASecondRunFetchesOnlyTheMa
           "CopyFile(" + staging().string() + "/" + SHA1::from_string("a blank in the name\n") + ", " + t +
               "/with blank.txt)"})
         EXPECT_EQ(records.linesWith("] " + line).size(), 1u) << line;
-    EXPECT_EQ(records.crumbsWith("info update: ").size() >= 5u, true);
-    EXPECT_EQ(records.crumbsWith("Target path: ").size(), 1u);
-    EXPECT_EQ(records.crumbsWith("Staging path: ").size(), 1u);
+    // The driver's own breadcrumbs are its two paths; the status texts go to the window alone.
+    const std::vector<std::string> updateCrumbs = records.crumbsWith(" update: ");
+    ASSERT_EQ(updateCrumbs.size(), 2u) << ::testing::PrintToString(updateCrumbs);
+    EXPECT_NE(updateCrumbs[0].find("] Target path: "), std::string::npos) << updateCrumbs[0];
+    EXPECT_NE(updateCrumbs[1].find("] Staging path: "), std::string::npos) << updateCrumbs[1];
+    for (const std::string& text : allStatuses()) EXPECT_TRUE(records.linesWith("] " + text).empty()) << text;
     EXPECT_TRUE(records.events().empty()) << ::testing::PrintToString(records.events());
 
     ASSERT_TRUE(backend.reset());
@@ -137,6 +140,48 @@ TEST_F(ComponentUpdate, ProgressStaysWithinTheRangeOfEachStep) {
     EXPECT_EQ(record.progress.back(), std::make_pair(s[4], -1.0));
 }
 
+TEST_F(ComponentUpdate, WatchersSeeTheByteCountsBehindEachDownloadPercentageAndTheMomentBeforeOk) {
+    installA();
+    const RunRecord record = runWatched(entryB);
+    ASSERT_TRUE(record.result);
+    EXPECT_EQ(record.out, "OK\n");
+    EXPECT_EQ(record.statuses, allStatuses());
+    const std::vector<std::string>& calls = record.calls;
+    const auto at = [&calls](const std::string& call) {
+        return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
+    };
+    const std::size_t downloading = at("status Downloading update files...");
+    const std::size_t ended = at("transfers ended");
+    const std::size_t updating = at("status Updating...");
+    const std::size_t before = at("before output");
+    EXPECT_EQ(countOf(calls, "transfers ended"), 1u);
+    EXPECT_EQ(countOf(calls, "before output"), 1u);
+    EXPECT_LT(downloading, ended);
+    EXPECT_LT(ended, updating);
+    EXPECT_LT(updating, before);
+    EXPECT_EQ(before + 1, at("status Cleaning up..."));  // right after the last operation
+
+    std::size_t counted = 0;
+    long long received = -1;
+    long long total = -1;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].rfind("counts ", 0) != 0) continue;
+        ++counted;
+        EXPECT_GT(i, downloading);
+        EXPECT_LT(i, ended);
+        received = std::stoll(calls[i].substr(7));
+        total = std::stoll(calls[i].substr(calls[i].find('/') + 1));
+        EXPECT_LE(0, received);
+        EXPECT_LE(received, total);
+        // The counts come with the percentage they give.
+        ASSERT_LT(i + 1, calls.size());
+        EXPECT_EQ(calls[i + 1], "progress " + std::to_string(5.0 + 80.0 * static_cast<double>(received) /
+                                                                          static_cast<double>(total)));
+    }
+    EXPECT_GT(counted, 0u);
+    EXPECT_EQ(received, total);  // every byte of every download, at the end
+}
+
 struct DownloadFault {
     const char* name;
     const char* file;
@@ -155,11 +200,14 @@ TEST_P(DownloadFaults, FailOnlyAfterFourTransfersAndThenChangeNothing) {
     const std::string extra = fault.count > 0 ? "\"count\": " + std::to_string(fault.count) : "";
     ASSERT_TRUE(backend.setFault(downloadPath(fault.file, fault.form), fault.mode, extra));
     RecordCapture records;
-    const RunRecord record = run(entryB);
+    const RunRecord record = runWatched(entryB);
     const std::string url = downloadUrl(fault.file, fault.form);
     const std::string content = servedB().document["files"][fault.file]["downloads"]["raw"]["sha1"].asString();
 
     EXPECT_EQ(record.result, fault.succeeds);
+    // The download phase ends either way; "OK" only follows a success.
+    EXPECT_EQ(countOf(record.calls, "transfers ended"), 1u);
+    EXPECT_EQ(countOf(record.calls, "before output"), fault.succeeds ? 1u : 0u);
     if (fault.succeeds) {
         EXPECT_EQ(requestsOf(url), static_cast<std::size_t>(fault.count) + 1);
         auto expected = treeB;

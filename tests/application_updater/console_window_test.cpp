@@ -77,8 +77,10 @@ void runOneUpdate(Window& window) {
     window.setStatus("Updating...");
     window.setIndeterminate(false);
     window.setProgress(92.5);
+    dynamic_cast<TerminalLine&>(window).endLine();  // where the driver writes its "OK"
     window.setStatus("Cleaning up...");
     window.setIndeterminate(true);
+    dynamic_cast<TerminalLine&>(window).endLine();  // where the task ends
 }
 
 class ThroughAPipe : public ::testing::Test {
@@ -229,6 +231,36 @@ TEST_F(OnATerminal, RedrawsOneLineUnderTheTitleAndEndsItOnce) {
               drawn.end())
         << text;
     EXPECT_EQ(drawn.back(), "[#####################...]  91.0%  Updating...");
+}
+
+TEST_F(OnATerminal, AnEndedLineLetsOtherTextStartItsOwnAndIsNotRedrawnUntilAChange) {
+    {
+        ConsoleWindow window(slave, ConsoleWindow::Options{true, 20ms, 0});
+        window.show();
+        window.setStatus("Updating...");
+        window.setProgress(92.5);
+        std::this_thread::sleep_for(100ms);
+        window.setIndeterminate(true);  // a turning spinner would redraw at every tick
+        window.endLine();
+        ASSERT_EQ(::write(slave, "OK\n", 3), 3);
+        std::this_thread::sleep_for(100ms);
+        window.endLine();  // nothing drawn since: nothing to end
+        window.setStatus("Cleaning up...");
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string text = finish();
+    const std::size_t ok = text.find("OK\n");
+    ASSERT_NE(ok, std::string::npos) << text;
+    const std::string before = text.substr(0, ok);
+    ASSERT_GE(before.size(), 12u) << text;
+    EXPECT_EQ(before.substr(before.size() - 12), "Updating...\n") << text;
+    // After "OK" the line comes back with the next change only, and is ended once at the end.
+    const std::string after = text.substr(ok + 3);
+    ASSERT_EQ(after.rfind("\r\033[K", 0), 0u) << after;
+    EXPECT_EQ(after.find("Updating..."), std::string::npos) << after;
+    EXPECT_NE(after.find("Cleaning up..."), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
+    EXPECT_EQ(after.back(), '\n');
 }
 
 TEST_F(OnATerminal, LinesFitTheTerminalWidthAsItChanges) {

@@ -1,8 +1,15 @@
 // The updater executable as the bootstrap starts it: from the bundle folder, with the bundle
 // options and the bootstrap's own arguments, its output going to a pipe.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
+
+#include <atomic>
+#include <thread>
 
 #include "tests/application_updater/updater_run.h"
 
@@ -15,7 +22,8 @@ using namespace kelmor_test;
 class NativeUpdater : public UpdaterRun {
 protected:
     // Runs the program to its end; its exit status, or -1 when it did not exit normally.
-    int runProgram(std::vector<std::string> arguments) {
+    // Standard output goes to `output`, or to `terminal` when that is open.
+    int runProgram(std::vector<std::string> arguments, int terminal = -1) {
         arguments.front() = NATIVE_UPDATER;
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -23,7 +31,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, bundle.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (terminal >= 0)
+            posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, NATIVE_UPDATER, &actions, nullptr, argv.data(), environ);
@@ -66,9 +77,70 @@ TEST_F(NativeUpdater, UpdatesTheComponentsWritesItsOwnLogAndExitsWithZero) {
     };
     EXPECT_TRUE(has(BuildConfig.updateManifestURL));
     for (const char* line : {"Updating Orvalinth launcher...", "Updating Java runtime...", "Downloading manifest...",
-                             "Downloading update files...", "Updating...", "Cleaning up...", "OK", "80%"})
+                             "Downloading update files...", "Updating...", "Cleaning up...", "OK", "90%"})
         EXPECT_TRUE(has(line)) << line << " in " << readFile(output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "OK"), 2);
+    // The tenth reached while downloading carries the byte counts of all downloads, complete.
+    std::size_t withCounts = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("80%  ", 0) != 0) continue;
+        ++withCounts;
+        const std::string counts = line.substr(5);
+        const std::size_t slash = counts.find(" / ");
+        ASSERT_NE(slash, std::string::npos) << line;
+        EXPECT_EQ(counts.substr(0, slash), counts.substr(slash + 3)) << line;
+    }
+    EXPECT_EQ(withCounts, 2u) << readFile(output);
+}
+
+TEST_F(NativeUpdater, OnATerminalTheDriversOkLinesStartLinesOfTheirOwn) {
+    publish("launcher-bootstrap", BuildConfig.version, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    // A release manifest that takes a moment, so that the progress line is drawn before the
+    // driver writes its "OK".
+    ASSERT_TRUE(backend->setFault(releaseManifestPath("launcher-core", "2.0"), "slow", "\"rate\": 400"));
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 24;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios modes{};
+    ASSERT_EQ(::tcgetattr(slave, &modes), 0);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written, no "\r\n" for "\n"
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &modes), 0);
+    std::string text;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 100);
+            if (ready <= 0) {
+                if (done) break;
+                continue;
+            }
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+
+    const int status = runProgram(updaterArguments(), slave);
+    done = true;
+    reader.join();
+    ::close(slave);
+    ::close(master);
+
+    ASSERT_EQ(status, 0) << readFile(errors);
+    std::size_t ok = 0;
+    for (std::size_t at = text.find("OK\n"); at != std::string::npos; at = text.find("OK\n", at + 1)) {
+        ++ok;
+        EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << ::testing::PrintToString(text);
+    }
+    EXPECT_EQ(ok, 2u) << ::testing::PrintToString(text);
+    EXPECT_EQ(text.back(), '\n');
 }
 
 TEST_F(NativeUpdater, AFailedUpdateExitsWithOne) {

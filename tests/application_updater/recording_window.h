@@ -3,11 +3,14 @@
 // thread.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "application/TerminalLine.h"
+#include "application/TransferCounts.h"
 #include "application/Window.h"
 
 namespace kelmor_test {
@@ -42,14 +45,26 @@ public:
         return found;
     }
 
-private:
+protected:
     void record(std::string call) {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(std::move(call));
     }
 
+private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+};
+
+// A recording window with the optional faces too: "setTransferred(10/40)", "clearTransferred",
+// "endLine".
+class RecordingConsole : public RecordingWindow, public TransferCounts, public TerminalLine {
+public:
+    void setTransferred(std::uint64_t received, std::uint64_t total) override {
+        record("setTransferred(" + std::to_string(received) + "/" + std::to_string(total) + ")");
+    }
+    void clearTransferred() override { record("clearTransferred"); }
+    void endLine() override { record("endLine"); }
 };
 
 }  // namespace kelmor_test

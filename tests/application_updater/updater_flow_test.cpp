@@ -48,6 +48,42 @@ TEST_F(UpdaterFlow, LauncherThenRuntimeAreUpdatedAndTheirVersionsWrittenExactly)
     EXPECT_EQ(releaseRequests("jre-x64", "8u1"), 1u);
 }
 
+TEST_F(UpdaterFlow, AConsoleWindowGetsTheByteCountsAndEndsItsLineBeforeOkAndAfterEachTask) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    RecordingConsole console;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runWithWindow(console, updaterArguments()), 0);
+    ::testing::internal::GetCapturedStdout();
+
+    // Each task: counts only while downloading, cleared before the operations, the line ended
+    // where "OK" is written and once the task is over.
+    Calls expected;
+    std::string last;
+    for (const std::string& call : console.calls()) {
+        if (call.rfind("setTransferred(", 0) == 0) {
+            EXPECT_EQ(last, "setStatus(Downloading update files...)") << call;
+            continue;
+        }
+        if (call == "setStatus(Downloading update files...)" || call == "clearTransferred" ||
+            call == "setStatus(Updating...)" || call == "endLine" || call == "setStatus(Cleaning up...)" ||
+            call == "show") {
+            expected.push_back(call);
+            last = call;
+        }
+    }
+    const Calls oneTask = {"show", "setStatus(Downloading update files...)", "clearTransferred", "setStatus(Updating...)",
+                           "endLine", "setStatus(Cleaning up...)", "endLine"};
+    Calls twoTasks = oneTask;
+    twoTasks.insert(twoTasks.end(), oneTask.begin(), oneTask.end());
+    EXPECT_EQ(expected, twoTasks);
+    const Calls counts = console.callsStartingWith("setTransferred(");
+    ASSERT_FALSE(counts.empty());
+    const std::string final = counts.back().substr(15, counts.back().size() - 16);
+    EXPECT_EQ(final.substr(0, final.find('/')), final.substr(final.find('/') + 1)) << final;
+}
+
 TEST_F(UpdaterFlow, AFailedLauncherShowsItsBoxAndTheRuntimeIsNotTried) {
     publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
     publish("launcher-core", "2.0", kCore);

@@ -52,6 +52,13 @@ protected:
         return platform ? runUpdaterMode(*platform, queue, window, args) : commonMain(queue, &window, args);
     }
 
+    // commonMain with another window.
+    int runWithWindow(Window& other, std::vector<std::string> arguments) {
+        args = std::move(arguments);
+        kelmor::net::NetQueue queue;
+        return commonMain(queue, &other, args);
+    }
+
     int runOn(UpdaterPlatform platform, const std::vector<std::string>& own = {}) {
         return runWith(updaterArguments(own), platform);
     }
