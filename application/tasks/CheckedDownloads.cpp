@@ -46,6 +46,7 @@ bool SaveToFile::openIfNotOpen() {
         touched = true;
         return true;
     }
+    error = ec;
     const std::string line = "Failed to open file " + path.toUnixyPath() + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
@@ -61,6 +62,7 @@ bool SaveToFile::flush() {
     if (pending.empty()) return true;
     std::error_code ec;
     const bool written = fs.write_file(handle, pending.data(), pending.size(), ec) && !ec;
+    if (!written) error = ec ? ec : std::make_error_code(std::errc::io_error);
     pending.clear();
     return written;
 }
@@ -83,7 +85,7 @@ void SaveToFile::discard() {
 VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target,
                                              int position, TransferProgress progress, bool decode)
     : CheckSHA1(expectedSha1),
-      file{target, {}, {}, false, {}},
+      file{target, {}, {}, false, {}, {}},
       decoder([this](std::string_view chunk) { return write_decoded(chunk); }),
       index(position),
       onProgress(std::move(progress)),
@@ -112,7 +114,10 @@ bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
     // An empty body (or a stream that decodes to nothing) still has to leave its file behind.
     if (!file.openIfNotOpen() || !file.flush()) return false;
     std::error_code ec;
-    return file.fs.close_file(file.handle, ec) && !ec;
+    if (file.fs.close_file(file.handle, ec) && !ec) return true;
+    // Buffered bytes that find no room show up only here.
+    file.error = ec ? ec : std::make_error_code(std::errc::io_error);
+    return false;
 }
 
 int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
