@@ -2,7 +2,9 @@
 // executable, which the tests kill at chosen steps and then run again.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "tests/application_updater/generated_tree.h"
@@ -28,6 +30,7 @@ protected:
         const int files = std::getenv("KELMOR_SWEEP_FILES") ? std::atoi(std::getenv("KELMOR_SWEEP_FILES")) : 300;
         a = generatedTree(files, false);
         b = generatedTree(files, true);
+        shapeB(b);
         publish("launcher-bootstrap", BuildConfig.version, kBundle);
         publish("jre-x64", "8u1", kRuntime);
         writeTree(runtimeDir(), kRuntime);
@@ -36,6 +39,9 @@ protected:
         writeItems(source, b);
         ASSERT_TRUE(backend->makeRelease(source.string(), "launcher-core", "B", {"--product", manifestPath()}));
     }
+
+    // A test's own changes to release B before it is published.
+    virtual void shapeB(ItemTree&) {}
 
     // The launcher folder back at release A, with no staging folder.
     void installA() {
@@ -49,7 +55,13 @@ protected:
     StepRun runUpdater(int killAt) {
         std::vector<std::string> arguments = updaterArguments();
         arguments.front() = NATIVE_UPDATER;
-        return watch.run(arguments, bundle, logFile(), staging(), killAt);
+        StepRun run = watch.run(arguments, bundle, logFile(), staging(), killAt);
+        // Other programs on the machine may hold every watch for a moment; that is no result.
+        for (int attempt = 0; !run.started && attempt < 5; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            run = watch.run(arguments, bundle, logFile(), staging(), killAt);
+        }
+        return run;
     }
 
     // From A, killed at step `killAt` (counting from 1), then run again to its end.

@@ -4,6 +4,7 @@
 // kind; KELMOR_KILL_SWEEP=1 (scripts/kill-sweep) tries every step in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/application_updater/interrupted_update.h"
@@ -54,18 +55,21 @@ TEST_F(InterruptedUpdate, EveryKillPointConvergesWhenRunAgain) {
     const StepRun reference = runUpdater(StepWatch::kNever);
     ASSERT_EQ(reference.exitStatus, 0) << reference.output;
     const int steps = static_cast<int>(reference.steps.size());
+    // KELMOR_SWEEP_FROM and KELMOR_SWEEP_TO narrow the sweep to a range of steps.
+    const int from = std::getenv("KELMOR_SWEEP_FROM") ? std::atoi(std::getenv("KELMOR_SWEEP_FROM")) : 1;
+    const int to = std::getenv("KELMOR_SWEEP_TO") ? std::min(steps, std::atoi(std::getenv("KELMOR_SWEEP_TO"))) : steps;
     int killed = 0, converged = 0;
-    for (int point = 1; point <= steps; ++point) {
+    for (int point = from; point <= to; ++point) {
         const KillOutcome outcome = killThenRerun(point);
         killed += outcome.killed.killed && outcome.killed.exitStatus == -1;
         if (outcome.converged()) ++converged;
         else ADD_FAILURE() << "killed at step " << point << " (" << reference.steps[point - 1] << "): rerun "
-                           << outcome.rerunStatus << ", version " << outcome.version << ", "
+                           << outcome.rerunStatus << " after a run that ended " << outcome.killed.exitStatus << ", version " << outcome.version << ", "
                            << outcome.holdsB.message();
     }
     std::printf("kill sweep: %zu files in B, %d steps, %d kill points tried, %d runs ended by the kill, "
                 "%d reruns converged\n",
-                b.size(), steps, steps, killed, converged);
+                b.size(), steps, to - from + 1, killed, converged);
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ extern char** environ;
 namespace kelmor_test {
 
 struct StepRun {
+    bool started = false;  // false when the watch itself could not be set up
     int exitStatus = -1;  // -1 when killed or not started
     bool killed = false;
     int stepsSeen = 0;
     std::vector<std::string> steps;  // what each step was, in order
     std::string output;
+    std::string log;  // the log file's lines
 };
 
 class StepWatch {
@@ -46,20 +48,27 @@ public:
         std::error_code ignored;
         std::filesystem::create_directories(logFile.parent_path(), ignored);
         std::filesystem::remove(logFile, ignored);
-        std::filesystem::create_directories(staging, ignored);
+        // Made here only to be watched: when the run leaves it empty it goes again.
+        const bool madeStaging = std::filesystem::create_directories(staging, ignored);
         if (::mkfifo(logFile.c_str(), 0600) != 0) return result;
         const int log = ::open(logFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         ::inotify_add_watch(watch, staging.c_str(), IN_CREATE | IN_CLOSE_WRITE);
         int out[2];
-        if (log < 0 || watch < 0 || ::pipe2(out, O_CLOEXEC) != 0) return result;
+        if (log < 0 || watch < 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            if (log >= 0) ::close(log);
+            if (watch >= 0) ::close(watch);
+            return result;
+        }
         const pid_t pid = spawn(arguments, workingFolder, out[1]);
         ::close(out[1]);
+        result.started = pid > 0;
         if (pid > 0) watchUntilExit(pid, log, watch, out[0], killAt, result);
         ::close(out[0]);
         ::close(watch);
         ::close(log);
         std::filesystem::remove(logFile, ignored);
+        if (madeStaging && std::filesystem::is_empty(staging, ignored)) std::filesystem::remove(staging, ignored);
         return result;
     }
 
@@ -123,8 +132,7 @@ private:
             if (fds[0].revents & POLLIN) readWatch(watch, pid, killAt, result);
             std::vector<std::string> lines;
             if (fds[1].revents & (POLLIN | POLLHUP)) readLines(log, logPending, lines);
-            for (const std::string& line : lines)
-                if (isOperationLine(line)) step(line.substr(stepText(line)), pid, killAt, result);
+            takeLogLines(lines, pid, killAt, result);
             lines.clear();
             if (outOpen && (fds[2].revents & (POLLIN | POLLHUP))) outOpen = readLines(out, outPending, lines);
             for (const std::string& line : lines) {
@@ -138,12 +146,18 @@ private:
                 readWatch(watch, pid, killAt, result);
                 lines.clear();
                 while (readLines(log, logPending, lines) && !lines.empty()) {
-                    for (const std::string& line : lines)
-                        if (isOperationLine(line)) step(line.substr(stepText(line)), pid, killAt, result);
+                    takeLogLines(lines, pid, killAt, result);
                     lines.clear();
                 }
                 return;
             }
+        }
+    }
+
+    void takeLogLines(const std::vector<std::string>& lines, pid_t pid, int killAt, StepRun& result) {
+        for (const std::string& line : lines) {
+            result.log += line + "\n";
+            if (isOperationLine(line)) step(line.substr(stepText(line)), pid, killAt, result);
         }
     }
 
