@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct StepRun {
     bool started = false;  // false when the watch itself could not be set up
     int exitStatus = -1;  // -1 when killed or not started
     bool killed = false;
+    bool timedOut = false;  // killed because it ran past `StepWatch::timeLimit`
     int stepsSeen = 0;
     std::vector<std::string> steps;  // what each step was, in order
     std::string output;
@@ -40,6 +42,8 @@ struct StepRun {
 class StepWatch {
 public:
     static constexpr int kNever = 0;
+    // A run still going after this long is killed and counts as timed out.
+    std::chrono::seconds timeLimit{300};
 
     // `logFile` becomes a FIFO for the run; `staging` is made when missing so it can be watched.
     StepRun run(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
@@ -126,7 +130,12 @@ private:
     void watchUntilExit(pid_t pid, int log, int watch, int out, int killAt, StepRun& result) {
         std::string logPending, outPending;
         bool outOpen = true;
+        const auto deadline = std::chrono::steady_clock::now() + timeLimit;
         for (;;) {
+            if (!result.timedOut && std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                result.timedOut = true;
+            }
             pollfd fds[3] = {{watch, POLLIN, 0}, {log, POLLIN, 0}, {out, outOpen ? short(POLLIN) : short(0), 0}};
             ::poll(fds, 3, 50);
             if (fds[0].revents & POLLIN) readWatch(watch, pid, killAt, result);
