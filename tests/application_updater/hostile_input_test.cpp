@@ -173,6 +173,8 @@ const HostileCase kCases[] = {
     {"PreferenceFileBinary",
      [](HostileInput& t) { writeFile(t.work / "launcher_profiles.json", std::string("\0\xff\xfe{\"settings\":", 14)); },
      {}, 0, "Vorpel update succeeded"},
+    {"PreferenceFileNestedDeeply", [](HostileInput& t) { writeFile(t.work / "launcher_settings.json", nested(100000)); },
+     {}, 0, "Vorpel update succeeded"},
     {"VersionFileOfAGigabyte",
      [](HostileInput& t) {
          const int fd = ::open((t.launcherDir() / ".version").c_str(), O_WRONLY | O_TRUNC);
@@ -197,12 +199,9 @@ const HostileCase kCases[] = {
      {}, 1, "Could not get manifest from vorpel backend."},
 };
 
-// Runs that still end by a crash or by running out of memory: a settings file nested 100000
-// deep overflows the stack of the plain JSON reader, and an endless body is kept in memory
-// without bound. Enabled once those are bounded.
+// Runs that still end by running out of memory: an endless body is kept in memory without
+// bound. Enabled once it is bounded.
 const HostileCase kOpenCases[] = {
-    {"PreferenceFileNestedDeeply", [](HostileInput& t) { writeFile(t.work / "launcher_settings.json", nested(100000)); },
-     {}, 0, "Vorpel update succeeded"},
     {"BackendEndlessManifest",
      [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault(t.releaseManifestPath("launcher-core", "2.0"), "endless")); },
      {}, 1, "Could not get manifest from vorpel backend."},
