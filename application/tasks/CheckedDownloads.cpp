@@ -29,6 +29,7 @@ int CheckedManifestHandler::finish(kelmor::net::NetRequest* request) {
 }
 
 int CheckedManifestHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    if (body->size() > maxBytes || size > maxBytes - body->size()) return 1;
     hash.update(data, size);
     body->append(data, size);
     return 0;
@@ -99,6 +100,8 @@ bool VorpelDownloadHandler::write_decoded(std::string_view chunk) {
 }
 
 int VorpelDownloadHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    if (size > maxBytes - received) return 1;
+    received += size;
     hash.update(data, size);
     const bool accepted = decompress ? decoder.write(data, size) : write_decoded(std::string_view(data, size));
     return accepted ? 0 : 1;
@@ -122,6 +125,7 @@ bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
 
 int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
     if (acceptAttempt(request)) return kDone;
+    received = 0;
     hash = SHA1();
     decoder.reset();
     file.closeQuietly();
@@ -148,6 +152,7 @@ std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::d
         default:
             return nullptr;
     }
+    handler->maxBytes = download.size;
     auto request = std::make_shared<kelmor::net::NetRequest>(download.url);
     request->setHandler(std::move(handler));
     return request;

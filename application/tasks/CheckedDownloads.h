@@ -68,6 +68,9 @@ public:
     TransferProgress onProgress;
     std::int32_t tries = 0;
     std::int32_t maxTries = 3;
+    // A body that would grow past this fails its transfer: far beyond any real release
+    // manifest, it keeps a peer that never stops sending from taking all memory.
+    std::size_t maxBytes = std::size_t{256} << 20;
 };
 
 // The output file of a download, opened (created or truncated) when the first bytes arrive.
@@ -120,6 +123,10 @@ public:
     std::int32_t tries = 0;
     std::int32_t maxTries = 3;
     bool decompress;
+    // The served size the release states: more bytes than that can never match its digest, so
+    // they fail the transfer at once instead of filling the disk. Counted per attempt.
+    std::uint64_t maxBytes = UINT64_MAX;
+    std::uint64_t received = 0;
 
 private:
     // True when the attempt that just ended produced the whole, closed file.

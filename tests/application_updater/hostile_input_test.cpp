@@ -194,24 +194,21 @@ const HostileCase kCases[] = {
          ASSERT_TRUE(t.backend->setFault(t.releaseManifestPath("launcher-core", "2.0"), "slow", "\"rate\": 400"));
      },
      {}, 0, "Vorpel update succeeded"},
-    {"BackendShortBody",
-     [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault(t.releaseManifestPath("launcher-core", "2.0"), "drop")); },
-     {}, 1, "Could not get manifest from vorpel backend."},
-};
-
-// Runs that still end by running out of memory: an endless body is kept in memory without
-// bound. Enabled once it is bounded.
-const HostileCase kOpenCases[] = {
     {"BackendEndlessManifest",
      [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault(t.releaseManifestPath("launcher-core", "2.0"), "endless")); },
      {}, 1, "Could not get manifest from vorpel backend."},
     {"BackendEndlessProductManifest",
      [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault("/" + t.manifestPath(), "endless")); }, {}, 0, "manifest"},
+    {"BackendEndlessDownload",
+     [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault("/objects/" + SHA1::from_string("notes"), "endless")); }, {},
+     1, "Some downloads failed, update will not proceed."},
+    {"BackendShortBody",
+     [](HostileInput& t) { ASSERT_TRUE(t.backend->setFault(t.releaseManifestPath("launcher-core", "2.0"), "drop")); },
+     {}, 1, "Could not get manifest from vorpel backend."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Doors, HostileTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_OpenDoors, HostileTable, ::testing::ValuesIn(kOpenCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
 
 }  // namespace
