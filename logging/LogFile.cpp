@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "logging/ProcessLog.h"
@@ -36,11 +38,23 @@ LineHandler makeStreamHandler(FileStream stream) {
     };
 }
 
-void install(LineHandler handler) {
+// The new handler is made under the log's lock, after the previous one is gone: reopening the
+// same file truncates it, and a line the previous stream wrote after that, at its old offset,
+// would leave the file padded with NUL bytes up to there. Once this returns no line is inside
+// the old handler.
+void install(const std::function<LineHandler()>& make) {
     detail::ProcessLog& log = detail::processLog();
-    log.defaultLogHandler = std::move(handler);
-    // Swapped under the log's lock: once this returns no line is inside the old handler.
-    if (log.logSystem) log.logSystem->setHandler(log.defaultLogHandler);
+    LineHandler made;
+    const auto makeAndKeep = [&] {
+        made = make();
+        return made;
+    };
+    if (log.logSystem) {
+        log.logSystem->setHandlerMadeBy(makeAndKeep);
+    } else {
+        makeAndKeep();
+    }
+    log.defaultLogHandler = std::move(made);
 }
 
 }  // namespace
@@ -49,14 +63,15 @@ void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::pat
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
     std::error_code ignored;
     fs.recursive_mkdir(file.parent_path(), ignored);
-    install(makeStreamHandler(openStream(file.toUnixyPath(), append)));
+    const std::string name = file.toUnixyPath();
+    install([&] { return makeStreamHandler(openStream(name, append)); });
     detail::isDefault.store(false, std::memory_order_release);
 }
 
 void closeFile() {
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
     // Not owned: standard error is never closed.
-    install(makeStreamHandler(FileStream(stderr, [](std::FILE*) {})));
+    install([] { return makeStreamHandler(FileStream(stderr, [](std::FILE*) {})); });
 }
 
 }  // namespace logging

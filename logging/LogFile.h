@@ -6,6 +6,9 @@
 //
 // The file is opened close-on-exec: a program this process starts never inherits it, so it
 // cannot write into (or keep open) this process's log.
+//
+// Opening again while other threads log is safe: the previous file's stream writes nothing
+// after the new one is opened, so a truncated file holds only the new lines.
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 

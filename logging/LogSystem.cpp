@@ -15,6 +15,21 @@ void LogSystem::keep(std::string_view line) {
 void LogSystem::setHandler(LineHandler handler) {
     std::lock_guard lock(mutex_);
     handler_.swap(handler);
+    replayKept();
+}
+
+void LogSystem::setHandlerMadeBy(const std::function<LineHandler()>& make) {
+    std::lock_guard lock(mutex_);
+    handler_ = nullptr;
+    try {
+        handler_ = make();
+    } catch (...) {
+        // Without a handler the lines are kept for the next one.
+    }
+    replayKept();
+}
+
+void LogSystem::replayKept() {
     if (!handler_) return;
     std::vector<std::string> replay;
     replay.swap(keptLines_);

@@ -32,12 +32,20 @@ public:
     // every kept line in order, emptying the store.
     void setHandler(LineHandler handler);
 
+    // Like setHandler, but destroys the previous handler first and calls `make` for the new one,
+    // all under the lock. For a handler whose making acts on the destination the previous one
+    // writes to (a log file opened again with truncation): no line of the previous handler can
+    // land after that act. When `make` throws, lines are kept in memory as with an empty handler.
+    void setHandlerMadeBy(const std::function<LineHandler()>& make);
+
     // Hands one finished line (without a line end) to the handler. Dropped once the process's
     // log handle has been destroyed.
     void output(std::string_view line);
 
 private:
     void keep(std::string_view line);
+    // Hands the kept lines to the current handler, if it is callable; called with the lock held.
+    void replayKept();
 
     std::mutex mutex_;
     LineHandler handler_;

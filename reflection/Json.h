@@ -27,10 +27,13 @@ Json::Value serialize(const TypeInfo& type, const void* object);
 
 void deserialize(const TypeInfo& type, void* object, Json::Value& value, ParseContext& context);
 
-// Parses text with jsoncpp's strict reader settings plus duplicate keys rejected: comments are
-// allowed, any value may be the root, text after the first value is ignored, nesting is limited
-// to 1000 levels. A failure is stored as one error at the context's location and the returned
-// value is what had been read up to it.
+// Parses text with jsoncpp's default reader settings (not its strict mode) plus duplicate keys
+// rejected. They accept more than plain JSON: comments (// and /* */), a trailing comma after the
+// last member or element, a leading UTF-8 byte order mark, any value as the root, and text after
+// the first complete value, which is ignored. They refuse single quotes, numeric keys, NaN and
+// infinities, a key given twice in one object, and nesting deeper than 1000 levels. A failure is
+// stored as one error at the context's location and the returned value is what had been read up
+// to it.
 Json::Value valueFromString(std::string_view text, ParseContext& context);
 
 // valueFromString followed by deserialize.

@@ -48,6 +48,12 @@ std::string toUpper(std::string_view s) {
     return out;
 }
 
+std::string asciiToLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = asciiLower(c);
+    return out;
+}
+
 bool compareNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -71,7 +77,9 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
 }
 
 std::size_t CaseInsensitiveHash::operator()(std::string_view s) const {
-    return std::hash<std::string>{}(toLower(s));
+    // Folded as the comparison folds: a locale's table could leave a letter that the comparison
+    // folds (the Turkish capital I), and equal keys would then hash apart.
+    return std::hash<std::string>{}(asciiToLower(s));
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {

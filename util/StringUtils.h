@@ -1,11 +1,13 @@
 #pragma once
 // The system's one notion of case-insensitive text, plus a few small text helpers.
 //
-// Case folding in the comparison functors touches only the ASCII letters: the result never
-// depends on the process's current locale, and bytes from 0x80 up compare unchanged, so UTF-8
+// Case folding in `asciiToLower` and in the comparison and hash functors touches only the ASCII
+// letters: the result never depends on a locale, and bytes from 0x80 up stay unchanged, so UTF-8
 // text is safe to pass in. `toLower`/`toUpper` use the "en_US.UTF8" character table when the
 // system has it, else the environment's default locale, else the classic "C" locale; they
-// never fail.
+// never fail, but their answer depends on that locale: under a Turkish one `toLower("I")` is
+// "I". Text that is matched against the system's own names (options, enumeration names, field
+// names) is folded with `asciiToLower`.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,10 @@ namespace util {
 
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
+
+// Copy with the ASCII letters A-Z lower-cased and every other byte kept, whatever the locale:
+// asciiToLower("--WORKDIR=\xc3\x84") is "--workdir=\xc3\x84".
+std::string asciiToLower(std::string_view s);
 
 // True when both texts have the same length and are equal up to ASCII letter case.
 bool compareNoCase(std::string_view a, std::string_view b);
@@ -33,7 +39,7 @@ struct CaseInsensitiveLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
-// Hash of `toLower(s)`.
+// Hash of `asciiToLower(s)`: texts equal under `CaseInsensitiveCompare` hash alike.
 struct CaseInsensitiveHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const;

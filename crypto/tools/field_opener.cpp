@@ -12,6 +12,33 @@ constexpr std::string_view marker = "[DATA]";
 constexpr char context[hydro_secretbox_CONTEXTBYTES] = {'L', 'a', 'u', 'n', 'c', 'h', 'e', 'r'};
 constexpr std::uint64_t message_id = 0;
 constexpr std::size_t packet_digits = 2 * hydro_kx_N_PACKET1BYTES;
+constexpr std::string_view hex_digits = "0123456789abcdefABCDEF";
+
+// Appends `message` with what a terminal would act on shown as \xNN escapes: every C0 control
+// but tab and line feed, DEL, and the C1 controls in their UTF-8 form (U+0080 to U+009F). A sealed
+// message may carry text from outside (a server's answer); printed raw, its escape sequences
+// would reach the reader's terminal.
+void append_shown(std::string& out, std::string_view message) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto escape = [&out](unsigned char byte) {
+        out.append("\\x").push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 0x0f]);
+    };
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        const bool c1 = byte == 0xc2 && i + 1 < message.size() &&
+                        static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(message[i + 1]) <= 0x9f;
+        if (c1) {
+            escape(byte);
+            escape(static_cast<unsigned char>(message[++i]));
+        } else if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+            escape(byte);
+        } else {
+            out.push_back(message[i]);
+        }
+    }
+}
 
 }  // namespace
 
@@ -30,6 +57,10 @@ FieldOpener::Result FieldOpener::open_line(std::string_view line) {
 
     std::string_view hex = line.substr(at + marker.size());
     while (!hex.empty() && (hex.back() == '\r' || hex.back() == '\n')) hex.remove_suffix(1);
+    // A field is hex digits up to the end of the line; a marker followed by anything else is a
+    // plain message that mentions it ("[DATA] follows"), not a broken field.
+    if (hex.empty() || hex.find_first_not_of(hex_digits) != std::string_view::npos)
+        return {std::string(line), false, false};
 
     Result result;
     result.had_field = true;
@@ -38,7 +69,10 @@ FieldOpener::Result FieldOpener::open_line(std::string_view line) {
     result.line.assign(line.substr(0, at));
     if (failure.empty()) {
         result.opened = true;
-        result.line += message;
+        // Room for the longest form up front: a reallocation would leave the message behind in
+        // freed memory, out of reach of the caller's wipe.
+        result.line.reserve(result.line.size() + 4 * message.size());
+        append_shown(result.line, message);
     } else {
         result.line.append(unopened_mark).append(failure).append("] ").append(line.substr(at));
     }

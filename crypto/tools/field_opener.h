@@ -1,7 +1,11 @@
 // Opens the sealed "[DATA]" field at the end of a log line for the holder of the reader's
-// secret key. A line keeps its clear-text head; an opened field is replaced by its message,
-// a field that does not open is kept as it stands behind a mark saying why. Lines without
-// the marker come back unchanged.
+// secret key. A field is the last marker "[DATA]" of the line followed by hexadecimal digits up
+// to the line end. A line keeps its clear-text head; an opened field is replaced by its
+// message, a field that does not open is kept as it stands behind a mark saying why. Lines
+// without a field come back unchanged: "[DATA] is sealed" and "[DATA SAVE FAILED]" are text.
+// In an opened message, control characters other than tab and line feed (also DEL and the
+// UTF-8 C1 controls) are shown as \xNN, so that a sealed message cannot send escape sequences
+// to the reader's terminal: "\x1b[2J" comes out as the eight characters \x1b[2J.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "crypto/internal/memory.h"
@@ -26,6 +27,17 @@ std::string hex_of(const std::uint8_t* data, std::size_t len) {
     return out;
 }
 
+// Why a key file with this status must not be used, or empty when it may.
+std::string refusal_of_key_file(const std::string& path, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return "key file " + path + " is not a regular file";
+    const unsigned mode = static_cast<unsigned>(info.st_mode) & 07777;
+    if ((mode & 077) == 0) return {};
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", mode);
+    return std::string("permissions ") + octal + " for key file " + path +
+           " are too open: a secret key must be accessible by its owner only (chmod 600 '" + path + "')";
+}
+
 }  // namespace
 
 std::optional<hydro_kx_keypair> keypair_from_secret_hex(std::string_view text) {
@@ -44,9 +56,24 @@ std::optional<hydro_kx_keypair> keypair_from_secret_hex(std::string_view text) {
 }
 
 std::optional<hydro_kx_keypair> read_key_file(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in its place is refused at once instead of waiting for a
+    // writer; the flag does nothing to the reads of a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open key file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = "cannot examine key file " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Like ssh: a key that others could have read is no longer secret, and refusing it is what
+    // makes its owner notice.
+    error = refusal_of_key_file(path, info);
+    if (!error.empty()) {
+        ::close(fd);
         return std::nullopt;
     }
     char buffer[key_file_limit];

@@ -16,7 +16,9 @@ inline constexpr const char* secret_key_variable = "KELMOR_LOG_SECRET_KEY";
 // The key pair from the secret key's hex digits; blanks and line ends around them are allowed.
 std::optional<hydro_kx_keypair> keypair_from_secret_hex(std::string_view text);
 
-// Reads a key file; on failure `error` says why.
+// Reads a key file; on failure `error` says why. Refuses, without waiting on it, anything but a
+// regular file, and a file that its group or others may access in any way (saying how to fix
+// that).
 std::optional<hydro_kx_keypair> read_key_file(const std::string& path, std::string& error);
 
 // Creates `path` with mode 0600 holding the secret key; never replaces an existing file.

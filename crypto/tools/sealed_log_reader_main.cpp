@@ -1,7 +1,9 @@
 // sealed-log-reader: prints a log with its sealed fields opened, and makes reader key pairs.
 // The secret key is taken from a file or the environment, never from the command line, where
 // other users of the machine could read it in the process list.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -28,10 +30,11 @@ constexpr std::string_view usage_text =
     "\n"
     "Prints the log (standard input when LOG_FILE is missing or \"-\") with every [DATA] field\n"
     "replaced by its message; a field that does not open is kept behind \"[UNOPENED: reason] \".\n"
-    "The secret key (64 hexadecimal digits) is read from FILE, or else from the environment\n"
-    "variable KELMOR_LOG_SECRET_KEY. keygen creates FILE with mode 0600 and prints the public\n"
-    "key, the value of the build setting KELMOR_LOG_PUBLIC_KEY. Exit status: 0 when every field\n"
-    "opened, 1 when some did not, 2 on errors.\n";
+    "The secret key (64 hexadecimal digits) is read from FILE, a regular file that only its owner\n"
+    "may access, or else from the environment variable KELMOR_LOG_SECRET_KEY. keygen creates\n"
+    "FILE with mode 0600 and prints the public key, the value of the build setting\n"
+    "KELMOR_LOG_PUBLIC_KEY. Exit status: 0 when every field opened, 1 when some did not, 2 on\n"
+    "errors.\n";
 
 struct Arguments {
     std::string command;  // "read", "keygen" or "public-key"
@@ -97,18 +100,28 @@ int make_keypair(const std::string& key_file) {
     return std::cout.flush() ? exit_all_opened : exit_failure;
 }
 
-int open_log(std::istream& in, const hydro_kx_keypair& keypair) {
+// `source` names the input in messages: the log file's path, or "standard input".
+int open_log(std::istream& in, const std::string& source, const hydro_kx_keypair& keypair) {
     sealed_log::FieldOpener opener(keypair);
     bool all_opened = true;
     std::string line;
+    errno = 0;
     while (std::getline(in, line)) {
         auto result = opener.open_line(line);
         all_opened = all_opened && (!result.had_field || result.opened);
         std::cout << result.line << '\n';
         hydro::secure_wipe(result.line.data(), result.line.size());
     }
-    if (in.bad() || !std::cout.flush()) {
-        std::cerr << "sealed-log-reader: read or write error\n";
+    // The stream keeps no error code; errno still holds the failed read's (a folder gives
+    // "Is a directory"), since successful calls leave it alone.
+    if (in.bad()) {
+        std::cerr << "sealed-log-reader: cannot read " << source;
+        if (errno != 0) std::cerr << ": " << std::strerror(errno);
+        std::cerr << "\n";
+        return exit_failure;
+    }
+    if (!std::cout.flush()) {
+        std::cerr << "sealed-log-reader: cannot write the standard output\n";
         return exit_failure;
     }
     return all_opened ? exit_all_opened : exit_some_unopened;
@@ -134,14 +147,14 @@ int main(int argc, char** argv) {
     if (args->command == "public-key") {
         std::cout << sealed_log::public_key_hex(*keypair) << "\n";
     } else if (!args->log_file || *args->log_file == "-") {
-        status = open_log(std::cin, *keypair);
+        status = open_log(std::cin, "standard input", *keypair);
     } else {
         std::ifstream in(*args->log_file, std::ios::binary);
         if (!in) {
-            std::cerr << "sealed-log-reader: cannot open " << *args->log_file << "\n";
+            std::cerr << "sealed-log-reader: cannot open " << *args->log_file << ": " << std::strerror(errno) << "\n";
             status = exit_failure;
         } else {
-            status = open_log(in, *keypair);
+            status = open_log(in, *args->log_file, *keypair);
         }
     }
     hydro::secure_wipe(&*keypair, sizeof *keypair);

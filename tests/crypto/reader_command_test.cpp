@@ -76,6 +76,7 @@ protected:
         hydro_kx_keygen(&reader_);
         key_file_ = dir_ / "reader.key";
         write_file(key_file_, to_hex(reader_.sk, sizeof reader_.sk) + "\n");
+        fs::permissions(key_file_, fs::perms::owner_read | fs::perms::owner_write);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -83,7 +84,8 @@ protected:
     CommandResult run(const std::string& arguments, const std::string& environment = "", const std::string& input = "") {
         const fs::path out = dir_ / "out", err = dir_ / "err", in = dir_ / "in";
         write_file(in, input);
-        const std::string command = "env -u KELMOR_LOG_SECRET_KEY " + environment + " '" SEALED_LOG_READER_PATH "' " +
+        // The time limit turns a reader that waits forever into a failure of its own.
+        const std::string command = "timeout 20 env -u KELMOR_LOG_SECRET_KEY " + environment + " '" SEALED_LOG_READER_PATH "' " +
                                     arguments + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
                                     err.string() + "'";
         const int raw = std::system(command.c_str());
@@ -122,7 +124,7 @@ TEST_F(ReaderCommand, OpensFieldsAndMarksThoseThatDoNotOpen) {
         {head() + truncated, head() + "[UNOPENED: too short] " + truncated},
         {head() + started + "\r", head() + "Launcher started, user=\"alice\""},
         {head() + small_order_packet, head() + "[UNOPENED: invalid packet] " + small_order_packet},
-        {head() + not_hex, head() + "[UNOPENED: not hexadecimal] " + not_hex},
+        {head() + not_hex, head() + not_hex},  // not hex to the line end: text, not a field
         {head() + upper, head() + "shouting"},
         {head("[DATA].cpp") + started, head("[DATA].cpp") + "Launcher started, user=\"alice\""},
     };
@@ -140,6 +142,56 @@ TEST_F(ReaderCommand, OpensFieldsAndMarksThoseThatDoNotOpen) {
     const CommandResult from_stdin = run("", "KELMOR_LOG_SECRET_KEY=" + to_hex(reader_.sk, sizeof reader_.sk), log);
     EXPECT_EQ(from_stdin.out, expected);
     EXPECT_EQ(from_stdin.status, 1);
+}
+
+TEST_F(ReaderCommand, AMarkerNotFollowedByHexToTheLineEndIsText) {
+    const Sealer sealer(reader_.pk);
+    const std::vector<std::string> plain = {
+        head() + "[DATA] follows in the next line",
+        head() + "mentions [DATA]",
+        head() + "[DATA] deadbeef",
+        head() + "[DATA]cafe and more",
+        head() + "[DATA]\r",
+        head() + sealer.field("inside") + " trailing words",
+    };
+    std::string log;
+    for (const std::string& line : plain) log += line + "\n";
+    write_file(dir_ / "log", log + head() + sealer.field("still opens") + "\n");
+    const std::string key = "--key-file '" + key_file_.string() + "' ";
+    const CommandResult result = run(key + "'" + (dir_ / "log").string() + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, log + head() + "still opens\n");
+
+    // Hex digits to the end of the line make a field, however short or damaged.
+    write_file(dir_ / "short", head() + "[DATA]abcdef\n");
+    const CommandResult short_field = run(key + "'" + (dir_ / "short").string() + "'");
+    EXPECT_EQ(short_field.status, 1);
+    EXPECT_EQ(short_field.out, head() + "[UNOPENED: too short] [DATA]abcdef\n");
+}
+
+TEST_F(ReaderCommand, OpenedMessagesShowControlCharactersEscaped) {
+    const Sealer sealer(reader_.pk);
+    struct Case {
+        std::string message;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[2J\x1b]0;title\x07red", "\\x1b[2J\\x1b]0;title\\x07red"},
+        {"over\rwritten\b\x7f", "over\\x0dwritten\\x08\\x7f"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"tab\tand\nnew line stay", "tab\tand\nnew line stay"},
+        {"csi \xc2\x9b" "31m, nbsp \xc2\xa0, \xc3\xa4", "csi \\xc2\\x9b" "31m, nbsp \xc2\xa0, \xc3\xa4"},
+        {"ends in \xc2", "ends in \xc2"},
+    };
+    std::string log, expected;
+    for (const Case& c : cases) {
+        log += head("[DATA]\x1b.cpp") + sealer.field(c.message) + "\n";
+        expected += head("[DATA]\x1b.cpp") + c.shown + "\n";  // the clear-text head is the log's own
+    }
+    write_file(dir_ / "log", log);
+    const CommandResult result = run("--key-file '" + key_file_.string() + "' '" + (dir_ / "log").string() + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
 }
 
 TEST_F(ReaderCommand, CleanLogExitsZeroAndOtherKeysOpenNothing) {
@@ -172,6 +224,63 @@ TEST_F(ReaderCommand, RefusesToRunWithoutAUsableKey) {
     // A key on the command line is not an option.
     EXPECT_EQ(run("--key " + to_hex(reader_.sk, sizeof reader_.sk) + " " + log).status, 2);
     EXPECT_EQ(run(to_hex(reader_.sk, sizeof reader_.sk) + " " + log).status, 2);
+}
+
+TEST_F(ReaderCommand, RefusesAKeyFileOthersMayAccessAndSaysHowToFixIt) {
+    write_file(dir_ / "log", "line\n");
+    const std::string log = (dir_ / "log").string();
+    struct Case {
+        fs::perms mode;
+        const char* shown;
+    };
+    using p = fs::perms;
+    const Case refused[] = {
+        {p::owner_read | p::owner_write | p::group_read | p::others_read, "0644"},
+        {p::owner_read | p::group_read, "0440"},
+        {p::owner_read | p::others_read, "0404"},
+        {p::owner_read | p::owner_write | p::group_write, "0620"},
+    };
+    for (const Case& c : refused) {
+        fs::permissions(key_file_, c.mode);
+        const CommandResult result = run("--key-file '" + key_file_.string() + "' " + log);
+        EXPECT_EQ(result.status, 2) << c.shown;
+        EXPECT_EQ(result.out, "") << c.shown;
+        EXPECT_NE(result.err.find(std::string("permissions ") + c.shown), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(key_file_.string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("chmod 600"), std::string::npos) << result.err;
+    }
+    fs::permissions(key_file_, p::owner_read);
+    const CommandResult read_only = run("--key-file '" + key_file_.string() + "' " + log);
+    EXPECT_EQ(read_only.status, 0) << read_only.err;
+    EXPECT_EQ(read_only.out, "line\n");
+}
+
+TEST_F(ReaderCommand, RefusesAKeyFileThatIsNotARegularFileWithoutWaiting) {
+    write_file(dir_ / "log", "line\n");
+    const fs::path fifo = dir_ / "fifo.key";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir_ / "folder.key";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    for (const fs::path& key : {fifo, folder}) {
+        const CommandResult result = run("--key-file '" + key.string() + "' '" + (dir_ / "log").string() + "'");
+        EXPECT_EQ(result.status, 2) << key << ": " << result.err;
+        EXPECT_NE(result.err.find(key.string() + " is not a regular file"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(ReaderCommand, ALogThatCannotBeReadIsNamed) {
+    const std::string key = "--key-file '" + key_file_.string() + "' ";
+    const fs::path folder = dir_ / "logs";
+    fs::create_directory(folder);
+    const CommandResult from_folder = run(key + "'" + folder.string() + "'");
+    EXPECT_EQ(from_folder.status, 2);
+    EXPECT_NE(from_folder.err.find("cannot read " + folder.string()), std::string::npos) << from_folder.err;
+
+    const fs::path missing = dir_ / "missing.txt";
+    const CommandResult from_nothing = run(key + "'" + missing.string() + "'");
+    EXPECT_EQ(from_nothing.status, 2);
+    EXPECT_NE(from_nothing.err.find("cannot open " + missing.string()), std::string::npos) << from_nothing.err;
 }
 
 TEST_F(ReaderCommand, KeygenWritesAPrivateKeyFileWhosePublicKeyItPrints) {

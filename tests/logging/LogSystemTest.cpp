@@ -74,6 +74,34 @@ TEST(LogSystem, AThrowingHandlerLosesOnlyItsLine) {
     EXPECT_EQ(*seen, (std::vector<std::string>{"kept 2", "later good"}));
 }
 
+TEST(LogSystem, AHandlerMadeUnderTheLockComesAfterThePreviousIsGone) {
+    LogHandle handle;
+    handle->output("kept");
+    Recorder previous;
+    handle->setHandler(previous.handler());
+    handle->output("to the previous");
+
+    Recorder next;
+    long previousShares = -1;
+    handle->setHandlerMadeBy([&] {
+        previousShares = previous.lines.use_count();
+        return next.handler();
+    });
+    handle->output("to the next");
+    EXPECT_EQ(previousShares, 1) << "the previous handler still existed while the next was made";
+    EXPECT_EQ(*previous.lines, (std::vector<std::string>{"kept", "to the previous"}));
+    EXPECT_EQ(*next.lines, std::vector<std::string>{"to the next"});
+}
+
+TEST(LogSystem, AFailedMakingKeepsLinesForTheNextHandler) {
+    LogHandle handle;
+    EXPECT_NO_THROW(handle->setHandlerMadeBy([]() -> logging::LineHandler { throw std::runtime_error("no file"); }));
+    handle->output("while nothing writes");
+    Recorder recorder;
+    handle->setHandler(recorder.handler());
+    EXPECT_EQ(*recorder.lines, std::vector<std::string>{"while nothing writes"});
+}
+
 TEST(LogHandle, CopiesShareOneSystem) {
     LogHandle first;
     LogHandle second;

@@ -60,6 +60,12 @@ TEST(ProcessLog, OpeningTruncatesOrAppends) {
     }
 }
 
+TEST(ProcessLog, OpeningTheFileAgainWhileThreadsLogLeavesNoNulBytes) {
+    TempFolder folder;
+    // Each round reopens the file under four writing threads and then looks for NUL bytes.
+    EXPECT_EQ(runProbe(LOGGING_REOPEN_PROBE, {(folder.path / "log.txt").string(), "50"}), 0);
+}
+
 TEST(ProcessLog, AFileThatCannotBeOpenedLosesLinesButCountsAsOpen) {
     TempFolder folder;
     std::ofstream(folder.path / "blocker") << "a file, not a folder";

@@ -27,6 +27,16 @@ TEST(JsonText, AcceptsWhatTheReaderSettingsAllow) {
     EXPECT_EQ(value["a"].asInt(), 1);
     EXPECT_TRUE(parseErrors("42", &value).empty());
     EXPECT_EQ(value.asInt(), 42);
+    EXPECT_TRUE(parseErrors("{\"a\": [1, 2,],}", &value).empty());
+    EXPECT_EQ(value["a"].size(), 2u);
+    EXPECT_TRUE(parseErrors("\xef\xbb\xbf{\"a\": 3}", &value).empty());
+    EXPECT_EQ(value["a"].asInt(), 3);
+}
+
+TEST(JsonText, RefusesWhatTheReaderSettingsDoNotAllow) {
+    for (const char* text : {"{'a': 1}", "{1: 2}", "[NaN]", "[-Infinity]", "{\"a\": 1 \"b\": 2}"}) {
+        EXPECT_EQ(parseErrors(text).size(), 1u) << text;
+    }
 }
 
 TEST(JsonText, FailuresAreOneErrorAtTheRoot) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -66,6 +68,13 @@ TEST(CaseInsensitiveHash, AgreesWithEquality) {
     EXPECT_EQ(names.count("LZMA"), 1u);
     EXPECT_EQ(names.count("lzm"), 0u);
     EXPECT_EQ(util::CaseInsensitiveHash{}("MiXeD"), util::CaseInsensitiveHash{}("mixed"));
+}
+
+TEST(AsciiToLower, FoldsOnlyAsciiLetters) {
+    EXPECT_EQ(util::asciiToLower("--WORKDIR=C:\\Games"), "--workdir=c:\\games");
+    EXPECT_EQ(util::asciiToLower(""), "");
+    EXPECT_EQ(util::asciiToLower("@[`{"), "@[`{");  // neighbours of the letter ranges stay
+    EXPECT_EQ(util::asciiToLower("\xc3\x84Z\xff"), "\xc3\x84z\xff");
 }
 
 TEST(CaseConversion, AsciiLettersOnlyAndBytesAboveAsciiKept) {
@@ -158,6 +167,64 @@ TEST(CaseConversionDeathTest, UnknownEnvironmentLocaleFallsBackToClassic) {
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// A Turkish locale, compiled into a private folder (the system's locales stay as they are), or
+// an empty path when this system cannot make one. The death test's child runs the test body
+// again and finds the folder through the environment instead of compiling it a second time.
+std::string turkishLocaleFolder() {
+    constexpr const char* variable = "KELMOR_TEST_TURKISH_LOCPATH";
+    if (const char* made = std::getenv(variable)) return made;
+    std::string folder = (std::filesystem::temp_directory_path() / "turkish-locale-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) return {};
+    const std::string command = "localedef -i tr_TR -f UTF-8 '" + folder + "/tr_TR.UTF-8' >/dev/null 2>&1";
+    const int ignored = std::system(command.c_str());
+    static_cast<void>(ignored);  // localedef may warn and still make the locale; loading it decides
+    // Loaded in another process: glibc's newlocale leaks its search path when LOCPATH is set,
+    // which the leak checker of the sanitizer build would report against this test.
+    const std::string check = "LOCPATH='" + folder + "' LC_ALL=tr_TR.UTF-8 locale charmap 2>/dev/null";
+    std::string charmap;
+    if (FILE* out = popen(check.c_str(), "r")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, out)) charmap = buffer;
+        pclose(out);
+    }
+    if (charmap != "UTF-8\n") {
+        std::filesystem::remove_all(folder);
+        return {};
+    }
+    setenv(variable, folder.c_str(), 1);
+    return folder;
+}
+
+// Run in the death test's child: the locale table is made there for the first time.
+bool foldsAsciiUnderTheTurkishLocale(const std::string& folder) {
+    setenv("LOCPATH", folder.c_str(), 1);
+    setenv("LC_ALL", "tr_TR.UTF-8", 1);
+    const util::CaseInsensitiveHash hash;
+    bool ok = util::asciiToLower("--WORKDIR") == "--workdir";
+    for (char upper = 'A'; upper <= 'Z'; ++upper) {
+        const char lower = static_cast<char>(upper - 'A' + 'a');
+        ok = ok && hash(std::string(1, upper)) == hash(std::string(1, lower));
+    }
+    std::unordered_set<std::string, util::CaseInsensitiveHash, util::CaseInsensitiveCompare> names{"isDir"};
+    return ok && names.count("ISDIR") == 1 && hash("--WORKDIR") == hash("--workDir");
+}
+
+TEST(CaseInsensitiveDeathTest, HashAndAsciiFoldingIgnoreATurkishEnvironmentLocale) {
+    const std::string folder = turkishLocaleFolder();
+    if (folder.empty()) GTEST_SKIP() << "no Turkish locale can be compiled here (localedef or the locales data missing)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Without "en_US.UTF8" the locale table comes from the environment, where the capital I has
+    // no single-byte lower case. Equal keys must still hash alike, and folding for the system's
+    // own names must still lower it.
+    EXPECT_EXIT(std::exit(foldsAsciiUnderTheTurkishLocale(folder) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(folder);
+    unsetenv("KELMOR_TEST_TURKISH_LOCPATH");
 }
 
 } // namespace
