@@ -89,6 +89,9 @@ struct HostileCase {
     const char* record;  // a text the log must hold
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class HostileTable : public HostileInput, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileTable, EndsWithItsStatusAndARecordAndWritesNothingOutside) {
