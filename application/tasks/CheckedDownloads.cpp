@@ -29,6 +29,7 @@ int CheckedManifestHandler::finish(kelmor::net::NetRequest* request) {
 }
 
 int CheckedManifestHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    if (body->size() > maxBytes || size > maxBytes - body->size()) return 1;
     hash.update(data, size);
     body->append(data, size);
     return 0;
@@ -46,6 +47,7 @@ bool SaveToFile::openIfNotOpen() {
         touched = true;
         return true;
     }
+    error = ec;
     const std::string line = "Failed to open file " + path.toUnixyPath() + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
@@ -61,6 +63,7 @@ bool SaveToFile::flush() {
     if (pending.empty()) return true;
     std::error_code ec;
     const bool written = fs.write_file(handle, pending.data(), pending.size(), ec) && !ec;
+    if (!written) error = ec ? ec : std::make_error_code(std::errc::io_error);
     pending.clear();
     return written;
 }
@@ -83,7 +86,7 @@ void SaveToFile::discard() {
 VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target,
                                              int position, TransferProgress progress, bool decode)
     : CheckSHA1(expectedSha1),
-      file{target, {}, {}, false, {}},
+      file{target, {}, {}, false, {}, {}},
       decoder([this](std::string_view chunk) { return write_decoded(chunk); }),
       index(position),
       onProgress(std::move(progress)),
@@ -97,6 +100,8 @@ bool VorpelDownloadHandler::write_decoded(std::string_view chunk) {
 }
 
 int VorpelDownloadHandler::write(kelmor::net::NetRequest*, const char* data, size_t size) {
+    if (size > maxBytes - received) return 1;
+    received += size;
     hash.update(data, size);
     const bool accepted = decompress ? decoder.write(data, size) : write_decoded(std::string_view(data, size));
     return accepted ? 0 : 1;
@@ -112,11 +117,15 @@ bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
     // An empty body (or a stream that decodes to nothing) still has to leave its file behind.
     if (!file.openIfNotOpen() || !file.flush()) return false;
     std::error_code ec;
-    return file.fs.close_file(file.handle, ec) && !ec;
+    if (file.fs.close_file(file.handle, ec) && !ec) return true;
+    // Buffered bytes that find no room show up only here.
+    file.error = ec ? ec : std::make_error_code(std::errc::io_error);
+    return false;
 }
 
 int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
     if (acceptAttempt(request)) return kDone;
+    received = 0;
     hash = SHA1();
     decoder.reset();
     file.closeQuietly();
@@ -143,6 +152,7 @@ std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::d
         default:
             return nullptr;
     }
+    handler->maxBytes = download.size;
     auto request = std::make_shared<kelmor::net::NetRequest>(download.url);
     request->setHandler(std::move(handler));
     return request;

@@ -13,7 +13,7 @@
 //  - a download that finally fails leaves no file at its target when one of its attempts
 //    created or truncated one (a target that no attempt touched stays as it was);
 //  - nothing is logged; the one message is "Failed to open file <path>" on standard error when
-//    the target cannot be opened.
+//    the target cannot be opened; a download's `file.error` keeps the error of its file.
 // Every operation runs on the worker thread of the queue that carries the request, one at a
 // time, so no lock is taken; the progress callables run there too and are never empty.
 //
@@ -68,6 +68,9 @@ public:
     TransferProgress onProgress;
     std::int32_t tries = 0;
     std::int32_t maxTries = 3;
+    // A body that would grow past this fails its transfer: far beyond any real release
+    // manifest, it keeps a peer that never stops sending from taking all memory.
+    std::size_t maxBytes = std::size_t{256} << 20;
 };
 
 // The output file of a download, opened (created or truncated) when the first bytes arrive.
@@ -82,6 +85,9 @@ struct SaveToFile {
     // Set once an attempt has created or truncated the file.
     bool touched = false;
     std::string pending;  // accepted bytes not yet written
+    // Why the file could last not be opened, written or closed (a full disk, say); clear when
+    // that never happened. Kept across attempts, so the caller of a failed download can say why.
+    std::error_code error;
 
     // True when open, or opened now; otherwise the standard-error line and false.
     bool openIfNotOpen();
@@ -117,6 +123,10 @@ public:
     std::int32_t tries = 0;
     std::int32_t maxTries = 3;
     bool decompress;
+    // The served size the release states: more bytes than that can never match its digest, so
+    // they fail the transfer at once instead of filling the disk. Counted per attempt.
+    std::uint64_t maxBytes = UINT64_MAX;
+    std::uint64_t received = 0;
 
 private:
     // True when the attempt that just ended produced the whole, closed file.

@@ -23,6 +23,15 @@ namespace {
 using kelmor::filesystem::path;
 namespace NetRequestStatus = kelmor::net::NetRequestStatus;
 
+// A download that failed because its file could not be written (a full staging disk) says so:
+// the transfer's own outcome would only tell that it failed.
+void reportFileError(const kelmor::net::NetRequest& request) {
+    const auto* handler = dynamic_cast<const VorpelDownloadHandler*>(request.handler.get());
+    if (handler == nullptr || !handler->file.error) return;
+    UPDATE_CRUMB_ERROR << "Writing " << handler->file.path.toUnixyPath()
+                       << " failed. Error: " << handler->file.error.message();
+}
+
 // The release's file sizes and served sizes, each summed in signed 64 bits: a release whose
 // sums do not fit could not be counted and is refused like any other invalid one.
 bool sizesAddUp(const vorpel::release& r) {
@@ -199,6 +208,7 @@ bool component_update::download() {
         done[i].wait();
         if (requests[i]->status == NetRequestStatus::Success) continue;
         UPDATE_CRUMB_ERROR << "Download of " << requests[i]->url << " failed.";
+        reportFileError(*requests[i]);
         failed = true;
     }
     if (watchers_.transfersEnded) watchers_.transfersEnded();

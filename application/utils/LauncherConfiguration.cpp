@@ -60,7 +60,10 @@ std::string manifestAddress(const std::string& channel) {
 // The body of the answer, or false when the transfer did not succeed.
 bool fetchManifest(kelmor::net::NetQueue& queue, const std::string& address, std::string& body) {
     auto request = std::make_shared<kelmor::net::NetRequest>(address);
-    request->setHandler(std::make_shared<kelmor::net::SaveToString>(&body));
+    auto handler = std::make_shared<kelmor::net::SaveToString>(&body);
+    // Far beyond any real product manifest; a body that goes on past it is no manifest.
+    handler->maxBytes = std::size_t{256} << 20;
+    request->setHandler(std::move(handler));
     // Taken before queuing: the worker may fulfil the promise at once.
     auto completed = request->done.get_future();
     queue.queue_action(request);

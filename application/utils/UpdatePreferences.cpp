@@ -15,11 +15,18 @@ constexpr const char* kNoClientIdentity =
     "Failed to get clientToken from configuration, launcher updater will fall back to using stable versions "
     "instead of controlled experiment versions.";
 
+// jsoncpp reports most faults in `errors`, but throws for nesting deeper than its stack limit;
+// that is one more unreadable file, not a reason to end the program.
 bool parseStrict(const std::string& text, Json::Value& root, std::string& errors) {
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     std::istringstream in(text);
-    return Json::parseFromStream(builder, in, &root, &errors);
+    try {
+        return Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception& error) {
+        errors = error.what();
+        return false;
+    }
 }
 
 // The identity from the file's own key; the default strategy follows from whether there is one.

@@ -172,7 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
              77,
              "start",
              {"E:Failed to parse configuration file: "}},
-        Case{"EmptyText", true, "", false, SN, 77, "start", {"E:Failed to parse configuration file: "}}),
+        Case{"EmptyText", true, "", false, SN, 77, "start", {"E:Failed to parse configuration file: "}},
+        // Deeper than the JSON reader's stack limit, which it signals by throwing.
+        Case{"NestedDeeply",
+             true,
+             std::string(100000, '[') + std::string(100000, ']'),
+             false,
+             SN,
+             77,
+             "start",
+             {"E:Failed to parse configuration file: Exceeded stackLimit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

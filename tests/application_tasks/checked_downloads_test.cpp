@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <cstdlib>
 
 #include "application/tasks/CheckedDownloads.h"
@@ -27,6 +28,7 @@ protected:
     // Serves `bytes` at objects/<name>; gives the address.
     std::string serve(const std::string& name, const std::string& bytes) {
         writeFile(fs::path(backend.root()) / "objects" / name, bytes);
+        served[backend.url("objects/" + name)] = bytes.size();
         return backend.url("objects/" + name);
     }
 
@@ -44,9 +46,12 @@ protected:
         d.sha1 = sha1;
         d.source_sha1 = sha1;
         d.url = url;
+        d.size = served.count(url) ? served.at(url) : 0;  // the size a release states for it
         d.target = kelmor::filesystem::path::fromUnixyPath(to.string());
         return d;
     }
+
+    std::map<std::string, std::uint64_t> served;
 
     static TransferProgress ignore() {
         return [](int, long long, long long) {};
@@ -86,9 +91,23 @@ TEST_F(CheckedDownloads, AManifestThatNeverMatchesIsTriedFourTimesAndLeavesNoBod
     }
 }
 
+TEST_F(CheckedDownloads, AManifestBodyWithoutEndIsRefusedAtItsLimit) {
+    const std::string text = "{\"files\": {}}\n";
+    const std::string url = serve("endless.json", text);
+    ASSERT_TRUE(backend.setFault("/objects/endless.json", "endless"));
+    std::string body;
+    auto handler = std::make_shared<CheckedManifestHandler>(SHA1::from_string(text), body, ignore());
+    handler->maxBytes = 1 << 20;
+    auto request = std::make_shared<kelmor::net::NetRequest>(url);
+    request->setHandler(handler);
+    EXPECT_EQ(fetch(request), NetRequestStatus::Failed);
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(requestsOf(url), 4u);
+}
+
 struct Outcome {
     const char* name;
-    const char* fault;  // none, 404, corrupt, drop
+    const char* fault;  // none, 404, corrupt, drop, endless
     int faultCount;     // 0: every request
     bool lzma;
     bool decompress;
@@ -101,9 +120,9 @@ class DownloadOutcomes : public CheckedDownloads, public ::testing::WithParamInt
 TEST_P(DownloadOutcomes, LeaveTheCheckedFileOrNothing) {
     const Outcome& o = GetParam();
     const std::string content = compressibleText(30000, "content");
-    const std::string served = o.lzma ? lzmaAlone(content, work()) : content;
-    ASSERT_FALSE(served.empty());
-    const std::string url = serve("object", served);
+    const std::string bytes = o.lzma ? lzmaAlone(content, work()) : content;
+    ASSERT_FALSE(bytes.empty());
+    const std::string url = serve("object", bytes);
     if (std::string(o.fault) != "none") {
         const std::string extra = o.faultCount > 0 ? "\"count\": " + std::to_string(o.faultCount) : "";
         ASSERT_TRUE(backend.setFault("/objects/object", o.fault, extra));
@@ -111,12 +130,12 @@ TEST_P(DownloadOutcomes, LeaveTheCheckedFileOrNothing) {
     const fs::path to = work() / "staged";
     vorpel::download_operation d = download(url, SHA1::from_string(content), o.lzma ? vorpel::CompressionType::Lzma
                                                                                    : vorpel::CompressionType::Raw, to);
-    d.source_sha1 = SHA1::from_string(served);
+    d.source_sha1 = SHA1::from_string(bytes);
     EXPECT_EQ(fetch(make_download_operation(d, 2, ignore(), o.decompress)),
               o.succeeds ? NetRequestStatus::Success : NetRequestStatus::Failed);
     EXPECT_EQ(requestsOf(url), o.transfers);
     if (o.succeeds)
-        EXPECT_EQ(readFile(to), o.decompress ? content : served);
+        EXPECT_EQ(readFile(to), o.decompress ? content : bytes);
     else
         EXPECT_FALSE(fs::exists(to));
 }
@@ -130,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Outcome{"CorruptEveryTime", "corrupt", 0, false, false, false, 4},
                       Outcome{"CorruptThreeTimes", "corrupt", 3, false, false, true, 4},
                       Outcome{"DroppedEveryTime", "drop", 0, true, true, false, 4},
-                      Outcome{"DroppedOnceWhileDecoding", "drop", 1, true, true, true, 2}),
+                      Outcome{"DroppedOnceWhileDecoding", "drop", 1, true, true, true, 2},
+                      // More than the release states can never be the file: refused as it comes.
+                      Outcome{"EndlessEveryTime", "endless", 0, false, false, false, 4},
+                      Outcome{"EndlessOnceWhileDecoding", "endless", 1, true, true, true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckedDownloads, AnEmptyBodyMakesAnEmptyFile) {

@@ -90,6 +90,17 @@ TEST(SaveToString, AppendsPiecesAndStartsAfreshOnReset) {
     EXPECT_EQ(target, "");
 }
 
+TEST(SaveToString, RefusesThePieceThatWouldPassItsLimit) {
+    std::string target;
+    SaveToString handler(&target);
+    handler.maxBytes = 5;
+    NetRequest request("http://h/");
+    EXPECT_EQ(handler.write(&request, "abcd", 4), 0);
+    EXPECT_EQ(handler.write(&request, "e", 1), 0);
+    EXPECT_NE(handler.write(&request, "f", 1), 0);
+    EXPECT_EQ(target, "abcde");
+}
+
 TEST(CurlCallbacks, HostIsTakenWithoutUserAndPort) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://example.com/path", "example.com"},
