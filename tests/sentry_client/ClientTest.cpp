@@ -91,10 +91,18 @@ TEST_F(SentryClientTest, BreadcrumbsAccumulateAcrossEventsUpToTheCap) {
         ids.insert(request["body"]["event_id"].asString());
     }
     EXPECT_EQ(ids.size(), 3u);
+    // Uploads run side by side on the client's queue, so they may arrive in any order.
+    const auto bodyOf = [&](const std::string& text) -> const Json::Value& {
+        for (const Json::Value& request : requests) {
+            if (request["body"]["message"].asString().find(text) != std::string::npos) return request["body"];
+        }
+        ADD_FAILURE() << "no event holds " << text;
+        return requests[0]["body"];
+    };
     // With none recorded the document leaves breadcrumbs out altogether.
-    EXPECT_FALSE(requests[0]["body"].isMember("breadcrumbs"));
-    for (int which = 1; which <= 2; ++which) {
-        const Json::Value& values = requests[which]["body"]["breadcrumbs"]["values"];
+    EXPECT_FALSE(bodyOf("without breadcrumbs").isMember("breadcrumbs"));
+    for (const char* text : {"first", "second"}) {
+        const Json::Value& values = bodyOf(text)["breadcrumbs"]["values"];
         ASSERT_EQ(values.size(), 300u);
         EXPECT_EQ(values[0]["message"].asString(), "crumb #6");
         EXPECT_EQ(values[299]["message"].asString(), "crumb #305");
