@@ -100,12 +100,14 @@ TEST_F(Queue, RetryIsQueuedBehindWaitingRequests) {
     std::vector<std::string> bodies(6);
     std::vector<std::future<void>> futures;
     futures.push_back(flaky->done.get_future());
-    queue.queue_action(flaky);
     for (int i = 0; i < 6; ++i) {
         later.push_back(savingRequest(server.url("/hold/200?tag=" + std::to_string(i)), &bodies[i]));
         futures.push_back(later.back()->done.get_future());
-        queue.queue_action(later.back());
     }
+    // Everything is made before the first is queued, so the six are waiting long before the
+    // first transfer can fail, even on a loaded machine.
+    queue.queue_action(flaky);
+    for (const auto& request : later) queue.queue_action(request);
     for (auto& future : futures) ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(flaky->status, NetRequestStatus::Success);
     // The retry went behind the six requests that were already waiting.
