@@ -56,7 +56,7 @@ std::string trim(std::string_view s);
 // empty tokens and the last token is always present (an empty input gives one empty token).
 std::vector<std::string> splitQuotedStrings(std::string_view s);
 
-// One random byte from a freshly seeded generator: costly, keep it off hot paths.
+// One random byte from a generator made for it: costly, keep it off hot paths.
 std::uint8_t randomByte();
 
 // `n` random bytes as 2*n lower-case hexadecimal digits.

@@ -94,17 +94,17 @@ inline std::map<std::string, std::string> describeTree(const fs::path& root) {
 }
 
 // Bytes that LZMA shrinks well, of about `size` bytes.
-inline std::string compressibleText(std::size_t size, const std::string& seed) {
+inline std::string compressibleText(std::size_t size, const std::string& motif) {
     std::string out;
-    for (std::size_t i = 0; out.size() < size; ++i) out += seed + " line " + std::to_string(i % 97) + "\n";
+    for (std::size_t i = 0; out.size() < size; ++i) out += motif + " line " + std::to_string(i % 97) + "\n";
     out.resize(size);
     return out;
 }
 
 // Bytes that LZMA cannot shrink.
-inline std::string noise(std::size_t size, unsigned seed) {
+inline std::string noise(std::size_t size, unsigned stream) {
     std::string out(size, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
+    std::uint64_t x = 0x9E3779B97F4A7C15ull * (stream + 1);
     for (char& c : out) {
         x ^= x << 13;
         x ^= x >> 7;
