@@ -10,28 +10,6 @@ constexpr unsigned long copy_chunk = 32768;
 // Names tried for the temporary file before giving up with the last clash.
 constexpr int temporary_name_attempts = 16;
 
-// The longest name, in bytes, that the filesystems in use accept (NAME_MAX of macOS and Linux).
-constexpr std::size_t longest_name = 255;
-
-// Where a name may be cut without splitting a UTF-8 sequence: not before a continuation byte.
-std::size_t character_boundary_at_or_before(const std::string& name, std::size_t at) {
-    while (at > 0 && (static_cast<unsigned char>(name[at]) & 0xc0) == 0x80) --at;
-    return at;
-}
-
-// The destination with a suffix on its last name, in the same folder under the same root. A
-// legal name too long to take the suffix is shortened first: its temporary must be legal too.
-path beside(const path& to, const std::string& suffix) {
-    if (to.components.empty()) return path::fromAbstractPath(to.toAbstractPath() + suffix);
-    path temporary = to;
-    std::string& name = temporary.components.back();
-    if (name.size() + suffix.size() > longest_name) {
-        name.resize(character_boundary_at_or_before(name, longest_name - suffix.size()));
-    }
-    name += suffix;
-    return temporary;
-}
-
 // A false result that left no code behind still has to fail the copy.
 void fail_quietly_as_io(std::error_code& ec) {
     if (!ec) ec = std::make_error_code(std::errc::io_error);
