@@ -106,6 +106,9 @@ public:
     // A path without a last name (the empty path, ".", a root) or ending in ".." fails with
     // EINVAL before anything is touched.
     bool recursive_remove(const path& p, std::error_code& ec) const;
+    // The same for entry p of the open folder `parent` (as with the entry-relative primitives),
+    // so that the removal does not depend on the path to that folder any more.
+    bool recursive_remove(const base_directory* parent, const path& p, std::error_code& ec) const;
     // Creates the folder and its missing parents (a relative path below the current folder).
     // A folder that appears while it runs (made by another thread) counts as created.
     bool recursive_mkdir(const path& p, std::error_code& ec) const;

@@ -91,11 +91,15 @@ bool base_filesystem::remove(const path& p, std::error_code& ec) const {
 }
 
 bool base_filesystem::recursive_remove(const path& p, std::error_code& ec) const {
+    return recursive_remove(nullptr, p, ec);
+}
+
+bool base_filesystem::recursive_remove(const base_directory* parent, const path& p, std::error_code& ec) const {
     if (!names_an_entry(p)) {
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    return remove_tree(*this, nullptr, p, ec);
+    return remove_tree(*this, parent, p, ec);
 }
 
 bool base_filesystem::recursive_mkdir(const path& p, std::error_code& ec) const {

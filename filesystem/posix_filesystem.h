@@ -58,6 +58,11 @@ public:
     std::unique_ptr<base_directory> open_entry_directory(const base_directory* parent, const path& p,
                                                          std::error_code& ec) const override;
     bool remove_entry(const base_directory* parent, const path& p, bool folder, std::error_code& ec) const override;
+
+    // The descriptor of a folder that open_directory or open_entry_directory of this class
+    // opened, to name entries by with the *at calls; -1 for any other (or a failed open). It
+    // stays the folder's own until `folder` is destroyed.
+    static int descriptor_of(const base_directory& folder);
 };
 
 }  // namespace kelmor::filesystem

@@ -110,4 +110,9 @@ bool posix_filesystem::remove_entry(const base_directory* parent, const path& p,
     return true;
 }
 
+int posix_filesystem::descriptor_of(const base_directory& folder) {
+    const auto* opened = dynamic_cast<const posix_directory*>(&folder);
+    return opened == nullptr ? -1 : opened->descriptor();
+}
+
 }  // namespace kelmor::filesystem

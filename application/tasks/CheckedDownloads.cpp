@@ -42,7 +42,7 @@ void CheckedManifestHandler::progress(kelmor::net::NetRequest*, std::int64_t now
 bool SaveToFile::openIfNotOpen() {
     if (!handle.empty()) return true;
     std::error_code ec;
-    handle = fs.open_file(path, "wb", ec);
+    handle = staging != nullptr ? staging->create(path, ec) : fs.open_file(path, "wb", ec);
     if (!handle.empty()) {
         touched = true;
         return true;
@@ -79,14 +79,17 @@ void SaveToFile::discard() {
     closeQuietly();
     if (!touched) return;
     std::error_code ignored;
-    fs.remove(path, ignored);
+    if (staging != nullptr)
+        staging->remove(path, ignored);
+    else
+        fs.remove(path, ignored);
     touched = false;
 }
 
 VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, const kelmor::filesystem::path& target,
                                              int position, TransferProgress progress, bool decode)
     : CheckSHA1(expectedSha1),
-      file{target, {}, {}, false, {}, {}},
+      file{target, {}, {}, false, {}, nullptr, {}},
       decoder([this](std::string_view chunk) { return write_decoded(chunk); }),
       index(position),
       onProgress(std::move(progress)),
@@ -138,7 +141,8 @@ int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
 }
 
 std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::download_operation& download, int index,
-                                                                 TransferProgress progress, bool decompress) {
+                                                                 TransferProgress progress, bool decompress,
+                                                                 const staging_folder* staging) {
     std::shared_ptr<VorpelDownloadHandler> handler;
     switch (download.compression) {
         case vorpel::CompressionType::Lzma:
@@ -153,6 +157,7 @@ std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::d
             return nullptr;
     }
     handler->maxBytes = download.size;
+    handler->file.staging = staging;
     auto request = std::make_shared<kelmor::net::NetRequest>(download.url);
     request->setHandler(std::move(handler));
     return request;

@@ -12,6 +12,10 @@
 //  - the expected text is compared byte for byte: an upper-case digest never matches;
 //  - a download that finally fails leaves no file at its target when one of its attempts
 //    created or truncated one (a target that no attempt touched stays as it was);
+//  - a download into the staging folder (given its `staging_folder`) reaches its file only
+//    through that folder's descriptor, and each attempt removes whatever entry has the name
+//    (a file of an earlier attempt or run, a planted link) and creates the file afresh, so
+//    nothing already there is ever written through;
 //  - nothing is logged; the one message is "Failed to open file <path>" on standard error when
 //    the target cannot be opened; a download's `file.error` keeps the error of its file.
 // Every operation runs on the worker thread of the queue that carries the request, one at a
@@ -28,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "application/tasks/StagingGuard.h"
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
 #include "common/src/vorpel/UpdateSolution.h"
@@ -73,7 +78,8 @@ public:
     std::size_t maxBytes = std::size_t{256} << 20;
 };
 
-// The output file of a download, opened (created or truncated) when the first bytes arrive.
+// The output file of a download, opened (created or truncated; made afresh in the staging
+// folder) when the first bytes arrive.
 // Pieces are gathered into writes of `batch` bytes: the transfer hands over small pieces, and
 // the worker thread that runs every transfer of the queue should not spend a system call on each.
 struct SaveToFile {
@@ -85,6 +91,8 @@ struct SaveToFile {
     // Set once an attempt has created or truncated the file.
     bool touched = false;
     std::string pending;  // accepted bytes not yet written
+    // The staging folder the file lies in, through which it is reached; null: by its path.
+    const staging_folder* staging = nullptr;
     // Why the file could last not be opened, written or closed (a full disk, say); clear when
     // that never happened. Kept across attempts, so the caller of a failed download can say why.
     std::error_code error;
@@ -135,6 +143,8 @@ private:
 
 // An unqueued GET of `download.url` whose handler stores the data at `download.target`: raw data
 // checked against the content SHA-1, LZMA data against the SHA-1 of the stream (decoded on the
-// way only with `decompress`). Empty for any other compression.
+// way only with `decompress`). Empty for any other compression. With `staging`, the target is a
+// file of that folder (which must outlive the request).
 std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::download_operation& download, int index,
-                                                                 TransferProgress progress, bool decompress);
+                                                                 TransferProgress progress, bool decompress,
+                                                                 const staging_folder* staging = nullptr);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "application/tasks/PlacedFile.h"
+#include "application/tasks/StagingGuard.h"
 #include "application/tasks/UpdateOperations.h"
 #include "application/tasks/UpdateProgress.h"
 #include "application/tasks/UpdateRecords.h"
@@ -25,11 +26,17 @@ constexpr std::size_t window_per_thread = 4;
 
 const std::string no_sha1;
 
+// A file that another user owns could be changed by them after it was checked: only the user's
+// own may become part of the component by a move, anything else is copied.
+bool mayMove(const staging_folder* staging, const path& source) {
+    return staging == nullptr || !staging->holds(source) || staging->isUsersOwn(source);
+}
+
 // The copies in [first, end) that may move their staged file instead: the last step that reads
 // it, when the staging folder lies on the target's filesystem. The plan's result is the same,
 // without writing every byte a second time.
 std::vector<bool> movableSources(const std::vector<vorpel::update_operation>& operations, std::size_t first,
-                                 std::size_t end, const path& target) {
+                                 std::size_t end, const path& target, const staging_folder* staging) {
     std::vector<bool> movable(end - first, false);
     if (first == end || !onSameFilesystem(operations[first].source.parent_path(), target)) return movable;
     std::unordered_map<std::string, std::size_t> lastReader;
@@ -37,15 +44,22 @@ std::vector<bool> movableSources(const std::vector<vorpel::update_operation>& op
         if (isContentOperation(operations[i])) lastReader[operations[i].source.toAbstractPath()] = i;
     for (std::size_t i = first; i < end; ++i)
         movable[i - first] = operations[i].type == vorpel::UpdateOperationType::CopyFile &&
-                             lastReader[operations[i].source.toAbstractPath()] == i;
+                             lastReader[operations[i].source.toAbstractPath()] == i &&
+                             mayMove(staging, operations[i].source);
     return movable;
 }
 
 }  // namespace
 
 operation_runner::operation_runner(const kelmor::filesystem::base_filesystem& fs, const path& target,
-                                   const vorpel::release& release, std::function<void(double)> progress, int threads)
-    : fs_(fs), target_(target), release_(release), progress_(std::move(progress)), threads_(threads) {}
+                                   const vorpel::release& release, std::function<void(double)> progress, int threads,
+                                   const staging_folder* staging)
+    : fs_(fs),
+      target_(target),
+      release_(release),
+      progress_(std::move(progress)),
+      threads_(threads),
+      staging_(staging) {}
 
 int operation_runner::defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -82,7 +96,7 @@ bool operation_runner::run(const std::vector<vorpel::update_operation>& operatio
             }
         }
         UPDATE_LOG_INFO << describeOperation(op, target_);
-        if (!finishStep(op, i, count_, applyOperation(fs_, op, target_, decodedSha1(op)))) return false;
+        if (!finishStep(op, i, count_, applyOperation(fs_, op, target_, decodedSha1(op), staging_))) return false;
         ++i;
     }
     return true;
@@ -93,9 +107,9 @@ bool operation_runner::runContent(const std::vector<vorpel::update_operation>& o
     const std::size_t total = end - first;
     std::vector<placed_file> placed;
     placed.reserve(total);
-    for (std::size_t k = 0; k < total; ++k) placed.emplace_back(target_ / operations[first + k].destination);
+    for (std::size_t k = 0; k < total; ++k) placed.emplace_back(target_ / operations[first + k].destination, staging_);
 
-    const std::vector<bool> movable = movableSources(operations, first, end, target_);
+    const std::vector<bool> movable = movableSources(operations, first, end, target_, staging_);
     std::optional<threadpool::Executer> pool;
     try {
         pool.emplace("update_files", threads_);

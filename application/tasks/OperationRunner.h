@@ -24,12 +24,15 @@
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 
+class staging_folder;
+
 class operation_runner {
 public:
     // `release` is the target release (for the SHA-1 of decoded files); `threads` below 2 runs
-    // every step on the calling thread.
+    // every step on the calling thread. Staged sources are reached through `staging` when given.
     operation_runner(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& target,
-                     const vorpel::release& release, std::function<void(double)> progress, int threads);
+                     const vorpel::release& release, std::function<void(double)> progress, int threads,
+                     const staging_folder* staging = nullptr);
 
     // True when every operation succeeded; a failure has been recorded.
     bool run(const std::vector<vorpel::update_operation>& operations);
@@ -49,5 +52,6 @@ private:
     const vorpel::release& release_;
     std::function<void(double)> progress_;
     int threads_;
+    const staging_folder* staging_;
     std::size_t count_ = 0;
 };

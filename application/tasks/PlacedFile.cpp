@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "application/tasks/StagingGuard.h"
 #include "filesystem/temporary_name.h"
 #include "util/LZMADecoder.h"
 #include "util/SHA1.h"
@@ -64,7 +65,8 @@ std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handl
 std::error_code placed_file::openSourceAndTemporary(const base_filesystem& fs, const path& source, file_handle& in,
                                                     file_handle& out) {
     std::error_code ec;
-    in = fs.open_file(source, "rb", ec);
+    const bool staged = staging_ != nullptr && staging_->holds(source);
+    in = staged ? staging_->openForReading(source, ec) : fs.open_file(source, "rb", ec);
     if (ec) return ec;
     ec = openTemporary(fs, out);
     if (ec) {
@@ -132,7 +134,8 @@ std::error_code placed_file::copy(const base_filesystem& fs, const path& source,
 
 std::error_code placed_file::adopt(const base_filesystem& fs, const path& source, bool executable) {
     std::error_code ec;
-    if (!fs.set_executable(source, executable, ec)) {
+    const bool staged = staging_ != nullptr && staging_->holds(source);
+    if (!(staged ? staging_->setExecutable(source, executable, ec) : fs.set_executable(source, executable, ec))) {
         fail_quietly_as_io(ec);
         return ec;
     }
@@ -144,7 +147,10 @@ std::error_code placed_file::adopt(const base_filesystem& fs, const path& source
 std::error_code placed_file::commit(const base_filesystem& fs) {
     std::error_code ec;
     if (!prepared()) return std::make_error_code(std::errc::invalid_argument);
-    if (!fs.rename(temporary_, destination_, ec)) {
+    const bool moved = adopted_ && staging_ != nullptr && staging_->holds(temporary_)
+                           ? staging_->moveTo(temporary_, destination_, ec)
+                           : fs.rename(temporary_, destination_, ec);
+    if (!moved) {
         fail_quietly_as_io(ec);
         discard(fs);
         return ec;

@@ -19,9 +19,13 @@
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 
+class staging_folder;
+
 class placed_file {
 public:
-    explicit placed_file(kelmor::filesystem::path destination) : destination_(std::move(destination)) {}
+    // With `staging`, a source that is a file of that folder is read, or moved, through it.
+    explicit placed_file(kelmor::filesystem::path destination, const staging_folder* staging = nullptr)
+        : destination_(std::move(destination)), staging_(staging) {}
 
     // Decodes the LZMA-alone file `source` into the temporary file. With a non-empty
     // `expectedSha1` the decoded bytes must have that digest. A bad or truncated stream, like a
@@ -31,8 +35,9 @@ public:
     // Copies `source` into the temporary file as it is.
     std::error_code copy(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                          bool executable);
-    // Takes `source` itself as the prepared file (it must lie on the destination's filesystem and
-    // be needed nowhere else): the commit then moves it instead of copying it.
+    // Takes `source` itself as the prepared file (it must lie on the destination's filesystem, be
+    // needed nowhere else and, when staged, be the user's own): the commit then moves it instead
+    // of copying it.
     std::error_code adopt(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                           bool executable);
     // Renames the prepared file over the destination; on failure it is discarded.
@@ -54,6 +59,7 @@ private:
 
     kelmor::filesystem::path destination_;
     kelmor::filesystem::path temporary_;
+    const staging_folder* staging_;
     bool adopted_ = false;
 };
 

@@ -42,13 +42,13 @@ std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, co
 }
 
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const path& target, const std::string& decodedSha1) {
+                               const path& target, const std::string& decodedSha1, const staging_folder* staging) {
     std::error_code ec;
     const path inTarget = target / op.destination;
     switch (op.type) {
         case UpdateOperationType::CopyFile:
         case UpdateOperationType::Decompress: {
-            placed_file placed(inTarget);
+            placed_file placed(inTarget, staging);
             ec = prepareContent(fs, op, decodedSha1, placed);
             if (!ec) ec = placed.commit(fs);
             return ec;

@@ -26,6 +26,8 @@ bool isContentOperation(const vorpel::update_operation& op);
 std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
                                const std::string& decodedSha1, placed_file& placed);
 
-// Any step at once; a content step is prepared and committed here.
+// Any step at once; a content step is prepared and committed here, reaching a staged source
+// through `staging` when given.
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const kelmor::filesystem::path& target, const std::string& decodedSha1);
+                               const kelmor::filesystem::path& target, const std::string& decodedSha1,
+                               const staging_folder* staging = nullptr);

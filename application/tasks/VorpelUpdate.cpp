@@ -87,7 +87,7 @@ private:
     bool download();
     bool apply();
     void cleanUp();
-    bool checkFolder(const path& folder);
+    bool reportFolder(const path& folder, const folder_check& check);
 
     kelmor::net::NetQueue& queue_;
     const UpdateEntry& entry_;
@@ -97,6 +97,8 @@ private:
     update_steps steps_;
     update_watchers watchers_;
     kelmor::filesystem::posix_filesystem fs_;
+    // Created once the temporary folder is checked; every staged file is reached through it.
+    std::optional<staging_folder> staging_folder_;
     std::optional<update_lock> lock_;
     vorpel::release targetRelease_;
     vorpel::release current_;
@@ -104,8 +106,7 @@ private:
 };
 
 // Refusals name the folder and the option that picks another one.
-bool component_update::checkFolder(const path& folder) {
-    const folder_check check = ensurePrivateFolder(folder);
+bool component_update::reportFolder(const path& folder, const folder_check& check) {
     if (check.problem == folder_problem::none) return true;
     if (check.problem == folder_problem::cannot_create)
         UPDATE_CRUMB_ERROR << folder << " could not be created as a directory. Error: " << check.error.message();
@@ -117,14 +118,18 @@ bool component_update::checkFolder(const path& folder) {
 // The lock file lies beside the staging folder, in the temporary folder, which is checked
 // first: a lock in a folder that others control would be theirs to take away.
 bool component_update::lockStaging() {
-    const path temporary = staging_.parent_path();
-    if (!temporary.components.empty() && !checkFolder(temporary)) return false;
-    const path lockFile = path::fromAbstractPath(staging_.toAbstractPath() + ".lock");
+    folder_check check;
+    staging_folder_ = staging_folder::openTemporary(staging_, check);
+    if (!staging_folder_) {
+        reportFolder(staging_.parent_path(), check);
+        return false;
+    }
     bool waited = false;
     std::error_code ec;
-    lock_ = update_lock::acquire(lockFile, waited, ec);
+    lock_ = staging_folder_->lock(waited, ec);
     if (!lock_) {
-        UPDATE_CRUMB_ERROR << "Could not lock " << lockFile.toUnixyPath() << ". Error: " << ec.message();
+        UPDATE_CRUMB_ERROR << "Could not lock " << staging_folder_->lockFile().toUnixyPath()
+                           << ". Error: " << ec.message();
         return false;
     }
     if (waited) UPDATE_CRUMB_INFO << "Waited for another update to finish with " << staging_;
@@ -166,7 +171,7 @@ bool component_update::inspect() {
         return false;
     }
     UPDATE_CRUMB_INFO << "Staging path: " << staging_;
-    return checkFolder(staging_);
+    return reportFolder(staging_, staging_folder_->openStaging());
 }
 
 bool component_update::plan() {
@@ -189,7 +194,8 @@ bool component_update::download() {
         progress_(*percent);
     };
     for (const vorpel::download_operation& d : plan_.downloads) {
-        auto request = make_download_operation(d, static_cast<int>(requests.size()), onBytes, false);
+        auto request = make_download_operation(d, static_cast<int>(requests.size()), onBytes, false,
+                                               &*staging_folder_);
         if (!request) {
             UPDATE_CRUMB_ERROR << "Could not construct download object for " << d.url;
             return false;
@@ -219,7 +225,8 @@ bool component_update::download() {
 bool component_update::apply() {
     steps_.enter(update_step::operations);
     if (!plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
-    operation_runner runner(fs_, target_, targetRelease_, progress_, operation_runner::defaultThreads());
+    operation_runner runner(fs_, target_, targetRelease_, progress_, operation_runner::defaultThreads(),
+                            &*staging_folder_);
     if (!runner.run(plan_.operations)) return false;
     const std::vector<path> escaping = escapingLinks(fs_, target_, plan_.operations);
     for (const path& link : escaping) {
@@ -238,7 +245,7 @@ bool component_update::apply() {
 void component_update::cleanUp() {
     steps_.enter(update_step::clean_up);
     std::error_code ec;
-    if (!fs_.recursive_remove(staging_, ec))
+    if (!staging_folder_->removeAll(ec))
         UPDATE_CRUMB_INFO << "Failed to clean up the staging folder... we will proceed anyway, because this is not "
                              "critical.";
 }
