@@ -11,8 +11,9 @@
 // bounded window at a time, while the calling thread commits each in order with one rename. A
 // failure discards every prepared file that was not committed, so the disk ends as a strictly
 // sequential run that stopped at the same step would leave it. The last copy of a staged file
-// moves it into place instead, when staging and target share a filesystem: the staging folder,
-// removed after a success anyway, then no longer holds that download after a failure.
+// moves it into place instead, when staging and target share a filesystem and the file is the
+// user's own: the staging folder, removed after a success anyway, then no longer holds that
+// download after a failure.
 
 #include <cstddef>
 #include <functional>

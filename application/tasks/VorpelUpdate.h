@@ -22,8 +22,10 @@
 //    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
 //    leaves the operations before it applied and runs none after it;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused
-//    unless they are this user's own (see StagingGuard.h); after a failure the staging folder
-//    keeps what was downloaded, except downloads that failed.
+//    unless they are this user's own, and are held open from then on: the lock file, every
+//    staged file and the clean-up are reached through them, so renaming a folder above them
+//    changes nothing (see StagingGuard.h); every download creates its staged file afresh;
+//    after a failure the staging folder keeps what was downloaded, except downloads that failed.
 // Empty callbacks are allowed.
 //
 // vorpelGetSingleFile fetches one file of a release (its path in the release) to `destination`,

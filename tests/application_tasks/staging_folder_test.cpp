@@ -1,12 +1,20 @@
-// The temporary and staging folders an update keeps checked downloads in must be the user's own,
-// and a full disk under either the staging folder or the component fails the update cleanly.
+// The temporary and staging folders an update keeps checked downloads in must be the user's own
+// and stay the ones checked, whatever another user does above them; nothing planted in them is
+// written through or installed; and a full disk under either the staging folder or the
+// component fails the update cleanly.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+
+#include "application/tasks/OperationRunner.h"
 #include "application/tasks/StagingGuard.h"
+#include "filesystem/posix_filesystem.h"
+#include "tests/application/AsOtherUser.h"
 #include "tests/application_tasks/UpdateRunner.h"
 
 namespace update_test {
@@ -118,6 +126,176 @@ TEST(UpdateLock, IsNeverTakenThroughALink) {
     EXPECT_FALSE(update_lock::acquire(kelmor::filesystem::path::fromUnixyPath(folder / "x.lock"), waited, ec));
     EXPECT_TRUE(ec);
     EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+}
+
+uid_t ownerOf(const fs::path& p) {
+    struct stat info {};
+    ::lstat(p.c_str(), &info);
+    return info.st_uid;
+}
+
+kelmor::filesystem::path P(const fs::path& p) { return kelmor::filesystem::path::fromUnixyPath(p.string()); }
+
+// The temporary folder lies in a folder that every user may write and that has no sticky bit,
+// so another user may rename it away and put their own in its place.
+class SwappedTemporaryFolder : public UpdateTest {
+protected:
+    fs::path shared() const { return work() / "shared"; }
+    fs::path mine() const { return shared() / "mine"; }
+};
+
+TEST_F(SwappedTemporaryFolder, DuringASlowDownloadNeverPutsTheOtherUsersFilesIntoTheComponent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    const std::string java = noise(3000, 11);
+    const std::string slow = noise(2500, 12);
+    writeFile(work() / "tree" / "bin" / "java", java, true);
+    writeFile(work() / "tree" / "slow.bin", slow);
+    const UpdateEntry entry = release(work() / "tree", "1.0", {"--lzma", "never"});
+    ASSERT_TRUE(backend.setFault("/objects/" + SHA1::from_string(slow), "slow", "\"rate\": 1000"));
+    ASSERT_EQ(::chmod(work().c_str(), 0711), 0);  // the other user must reach the shared folder
+    fs::create_directories(shared());
+    ASSERT_EQ(::chmod(shared().c_str(), 0777), 0);
+
+    RecordCapture records;
+    const fs::path staged = mine() / "VorpelStaging";
+    auto running = std::async(std::launch::async, [&] { return runAt(entry, target(), staged); });
+    const bool downloading = kelmor_test::waitForFile((staged / SHA1::from_string(slow)).string());
+
+    const std::string attack = "#!/bin/sh\necho not yours\n";
+    const std::string from = mine().string();
+    const std::string away = (shared() / "away").string();
+    const std::string planted = (mine() / "VorpelStaging").string();
+    const std::vector<std::string> names = {SHA1::from_string(java), SHA1::from_string(slow)};
+    const auto swapped = apptest::runAsNobody([&]() -> std::string {
+        if (::rename(from.c_str(), away.c_str()) != 0) return "rename refused";
+        if (::mkdir(from.c_str(), 0777) != 0 || ::mkdir(planted.c_str(), 0777) != 0) return "mkdir refused";
+        for (const std::string& name : names) {
+            const int fd = ::open((planted + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0777);
+            if (fd < 0 || ::write(fd, attack.data(), attack.size()) != static_cast<ssize_t>(attack.size()))
+                return "planting refused";
+            ::close(fd);
+        }
+        return "swapped";
+    });
+    const RunRecord record = running.get();
+    ASSERT_TRUE(downloading) << "the slow download never began";
+    ASSERT_EQ(swapped, std::optional<std::string>("swapped"));
+
+    for (const char* file : {"bin/java", "slow.bin"}) {
+        if (fs::exists(target() / file)) {
+            EXPECT_NE(readFile(target() / file), attack) << file;
+        }
+    }
+    if (record.result) {
+        EXPECT_EQ(readFile(target() / "bin" / "java"), java);
+        EXPECT_EQ(readFile(target() / "slow.bin"), slow);
+        EXPECT_FALSE(fs::exists(shared() / "away" / "VorpelStaging"));  // the folder it held was cleaned up
+    } else {
+        EXPECT_FALSE(records.crumbsWith("error update: ").empty()) << ::testing::PrintToString(records.crumbs());
+    }
+    for (const std::string& name : names) EXPECT_EQ(readFile(mine() / "VorpelStaging" / name), attack);
+}
+
+// Entries that lie at a download's staged name before the run: a planted link, a file left by
+// a failed run, a folder. A second download that always fails keeps the staging folder.
+struct PlantedEntry {
+    const char* name;
+    const char* kind;   // "link", "leftover", "folder"
+    int corruptTimes;   // transfers of the planted name's download served with a wrong byte
+};
+
+class PlantedStagingEntries : public UpdateTest, public ::testing::WithParamInterface<PlantedEntry> {};
+
+TEST_P(PlantedStagingEntries, AreReplacedByTheDownloadAndNeverWrittenThrough) {
+    const PlantedEntry& planted = GetParam();
+    const std::string content = "the real content\n";
+    writeFile(work() / "tree" / "file.txt", content);
+    writeFile(work() / "tree" / "lost.txt", "never served\n");
+    const UpdateEntry entry = release(work() / "tree", "1.0", {"--lzma", "never"});
+    const std::string url = backend.url("objects/" + SHA1::from_string(content));
+    ASSERT_TRUE(backend.setFault("/objects/" + SHA1::from_string("never served\n"), "404"));
+    if (planted.corruptTimes > 0) {
+        ASSERT_TRUE(backend.setFault("/objects/" + SHA1::from_string(content), "corrupt",
+                                     "\"count\": " + std::to_string(planted.corruptTimes)));
+    }
+    fs::create_directories(staging());
+    ::chmod(temporary().c_str(), 0700);
+    ::chmod(staging().c_str(), 0700);
+    const fs::path at = staging() / SHA1::from_string(content);
+    const fs::path victim = work() / "victim";
+    writeFile(victim, "not to be written\n");
+    const std::string kind = planted.kind;
+    if (kind == "link") fs::create_symlink(victim, at);
+    if (kind == "leftover") writeFile(at, "the real");
+    if (kind == "folder") writeFile(at / "inside", "x");
+
+    RecordCapture records;
+    ::testing::internal::CaptureStderr();
+    const RunRecord record = run(entry);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(record.result);
+    EXPECT_EQ(requestsOf(url), 1u + static_cast<std::size_t>(planted.corruptTimes));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+    EXPECT_EQ(readFile(at), content);
+    EXPECT_EQ(readFile(victim), "not to be written\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedStagingEntries,
+                         ::testing::Values(PlantedEntry{"Link", "link", 0}, PlantedEntry{"LinkAndRetry", "link", 1},
+                                           PlantedEntry{"Leftover", "leftover", 0},
+                                           PlantedEntry{"LeftoverAndRetries", "leftover", 2},
+                                           PlantedEntry{"Folder", "folder", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StagingFolder, ThatAFailedRunLeftIsDownloadedIntoAgainAndInstalled) {
+    writeFile(work() / "tree" / "lost.txt", "served later\n");
+    const UpdateEntry withLost = release(work() / "tree", "1.1", {"--lzma", "never"});
+    const std::string lost = "/objects/" + SHA1::from_string("served later\n");
+    ASSERT_TRUE(backend.setFault(lost, "404"));
+    ASSERT_FALSE(run(withLost).result);
+    ASSERT_TRUE(fs::exists(staging() / SHA1::from_string("content\n")));
+    ASSERT_TRUE(backend.setFault(lost, "none"));
+    const RunRecord record = run(withLost);
+    ASSERT_TRUE(record.result);
+    EXPECT_EQ(readFile(target() / "file.txt"), "content\n");
+    EXPECT_EQ(readFile(target() / "lost.txt"), "served later\n");
+    EXPECT_EQ(requestsOf(backend.url("objects/" + SHA1::from_string("content\n"))), 2u);
+    EXPECT_FALSE(fs::exists(staging()));
+}
+
+TEST(StagedFiles, OfAnotherUserAreCopiedIntoTheComponentWhileTheUsersOwnAreMoved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    kelmor_test::TempFolder folder;
+    const fs::path staging = folder.path() / "tmp" / "VorpelStaging";
+    const fs::path target = folder.path() / "target";
+    fs::create_directories(target);
+    folder_check check;
+    std::optional<staging_folder> staged = staging_folder::openTemporary(P(staging), check);
+    ASSERT_TRUE(staged) << describeFolderProblem(P(staging), check);
+    ASSERT_EQ(staged->openStaging().problem, folder_problem::none);
+
+    vorpel::release release;
+    std::vector<vorpel::update_operation> ops;
+    const std::map<std::string, std::string> files = {{"own.txt", "the user's own\n"}, {"foreign.txt", "another's\n"}};
+    for (const auto& [name, content] : files) {
+        const std::string sha1 = SHA1::from_string(content);
+        writeFile(staging / sha1, content);
+        const auto destination = kelmor::filesystem::path::fromUnixyPath(name);
+        release.files[destination] = vorpel::file_entry{sha1, false, content.size()};
+        ops.push_back({vorpel::UpdateOperationType::CopyFile, P(staging / sha1), destination, false, content.size()});
+    }
+    const fs::path foreignStaged = staging / SHA1::from_string(files.at("foreign.txt"));
+    ASSERT_EQ(::chown(foreignStaged.c_str(), apptest::kNobody, apptest::kNobody), 0);
+
+    kelmor::filesystem::posix_filesystem fs;
+    operation_runner runner(fs, P(target), release, [](double) {}, 2, &*staged);
+    ASSERT_TRUE(runner.run(ops));
+    for (const auto& [name, content] : files) {
+        EXPECT_EQ(readFile(target / name), content);
+        EXPECT_EQ(ownerOf(target / name), 0u) << name;
+    }
+    EXPECT_TRUE(fs::exists(foreignStaged));
+    EXPECT_FALSE(fs::exists(staging / SHA1::from_string(files.at("own.txt"))));
 }
 
 // A small tmpfs, unmounted at the end; tests skip without the right to mount.

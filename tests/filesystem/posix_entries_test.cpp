@@ -47,6 +47,29 @@ TEST(PosixEntries, ALinkInThePlaceOfAFolderIsNeverOpenedOrRemovedAsOne) {
     EXPECT_TRUE(tree.present("target/inner"));
 }
 
+TEST(PosixEntries, ATreeIsRemovedInTheOpenFolderEvenAfterThatFolderWasRenamed) {
+    temp_tree tree;
+    tree.make_folder("top");
+    tree.make_folder("top/sub");
+    tree.make_file("top/sub/file", "held");
+    const posix_filesystem fs;
+    std::error_code ec;
+    const auto top = fs.open_entry_directory(nullptr, tree.at("top"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_GE(posix_filesystem::descriptor_of(*top), 0);
+    ASSERT_EQ(::rename(tree.text("top").c_str(), tree.text("moved").c_str()), 0);
+    tree.make_folder("top");
+    tree.make_folder("top/sub");
+    tree.make_file("top/sub/file", "put in its place");
+
+    EXPECT_TRUE(fs.recursive_remove(top.get(), tree.at("top/sub"), ec)) << ec.message();
+    EXPECT_FALSE(tree.present("moved/sub"));
+    EXPECT_EQ(tree.read("top/sub/file"), "put in its place");
+
+    const auto missing = fs.open_entry_directory(nullptr, tree.at("missing"), ec);
+    EXPECT_EQ(posix_filesystem::descriptor_of(*missing), -1);
+}
+
 TEST(PosixEntries, EntriesAreNamedInTheirParentFolder) {
     temp_tree tree;
     tree.make_folder("top");
