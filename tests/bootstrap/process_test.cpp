@@ -111,7 +111,7 @@ TEST_F(ProcessGiven, ARelativeHomePutsTheLogAndTheWorkFolderInOnePlace) {
         needCoreUpdate();
         const std::vector<std::string> inSandbox = {"sh", "-c", "cd \"$0\" && exec \"$@\"", sandbox().root()};
 
-        const RunResult result = sandbox().run({}, {{"HOME", "home"}}, inSandbox);
+        const RunResult result = sandbox().run({}, {{"HOME", "home"}}, inSandbox, std::chrono::seconds(30));
         ASSERT_TRUE(result.allEnded);
         EXPECT_TRUE(hasMessage(log(), "Running launcher bootstrap (version ", true)) << result.err;
         // Nothing was made where the other instances started.
