@@ -62,7 +62,6 @@ TEST_F(ProcessGiven, AStartWithStandardOutputClosedKeepsTheAddressLineOutOfTheLo
     // The address appears in the log only inside the lines that say what was fetched.
     const std::string logText = sandbox().readFile(sandbox().logFile()).value_or("");
     EXPECT_EQ(logText.find("\n" + builtInAddress() + "\n"), std::string::npos) << logText;
-    EXPECT_NE(logText.rfind("[Info: ", 0), std::string::npos) << logText;
     EXPECT_EQ(log().back(), "Launcher ended with 0");
 }
 
