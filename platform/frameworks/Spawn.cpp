@@ -50,8 +50,9 @@ std::error_code keepOnlyStandardDescriptors(posix_spawn_file_actions_t& actions)
 }
 
 // posix_spawn passes an ignored signal on through exec. This process ignores SIGPIPE (a closed
-// terminal pipe must not end it), and a parent of ours may have ignored SIGCHLD; a child given
-// either would not see a closed pipe end it, or could not wait for its own children.
+// terminal pipe must not end it), and a parent of ours may have ignored SIGCHLD. A child that
+// inherited either would go on writing into a pipe nobody reads, or could not wait for its own
+// children.
 std::error_code defaultSignalsForChild(posix_spawnattr_t& attributes, short& flags) {
     sigset_t reset;
     sigemptyset(&reset);
