@@ -19,6 +19,7 @@
 #include "application/BootstrapLog.h"
 #include "application/BuildConfig.h"
 #include "application/Common.h"
+#include "application/ProcessSetup.h"
 #include "application/Settings.h"
 #include "application/UpdaterHandoff.h"
 #include "application/tasks/StartLibrary.h"
@@ -61,6 +62,7 @@ LauncherConfiguration::Instance takeRelaunchMark() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareProcess();
     const LauncherConfiguration::Instance instance = takeRelaunchMark();
     sentry::sentryClient.setup(std::string("launcher-bootstrap@") + BuildConfig.version);
     SENTRY_BREADCRUMB(Info, startup) << KELMOR_LOG(Info) << "Running launcher bootstrap (version "

@@ -60,4 +60,13 @@ std::string_view sourceFileName(std::string_view file) noexcept {
     return {};
 }
 
+std::optional<Severity> lineSeverity(std::string_view line) noexcept {
+    for (const auto& [severity, name] : SeverityReflectionInfo::values) {
+        if (line.size() > name.size() + 2 && line[0] == '[' && line.substr(1, name.size()) == name &&
+            line.substr(1 + name.size(), 2) == ": ")
+            return severity;
+    }
+    return std::nullopt;
+}
+
 }  // namespace logging

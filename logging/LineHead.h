@@ -7,8 +7,11 @@
 //  - sourceFileName: the last component of the file as a Unixy path (runs of '/' count as one,
 //    "." is no component), or its root ("/" or nothing) when it has none.
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string_view>
+
+#include "logging/Severity.h"
 
 namespace logging {
 
@@ -18,5 +21,9 @@ void writeUtcTime(std::ostream& out, LineTime time);
 
 // A view into `file`, or the static text "/"; valid as long as `file` is.
 std::string_view sourceFileName(std::string_view file) noexcept;
+
+// The severity that a finished line's head names ("[Warning: ..." gives Warning); none for a
+// line that does not begin with a head of a known severity.
+std::optional<Severity> lineSeverity(std::string_view line) noexcept;
 
 }  // namespace logging

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "logging/LineHead.h"
 #include "logging/ProcessLog.h"
 
 namespace logging {
@@ -57,6 +59,17 @@ void install(const std::function<LineHandler()>& make) {
     log.defaultLogHandler = std::move(made);
 }
 
+// Standard error is the user's terminal, often shared with the program that follows this one:
+// only what may need the user's attention goes there. A line without a readable head passes.
+LineHandler makeErrorOutputHandler() {
+    // Not owned: standard error is never closed.
+    LineHandler toStandardError = makeStreamHandler(FileStream(stderr, [](std::FILE*) {}));
+    return [toStandardError = std::move(toStandardError)](std::string_view line) {
+        const std::optional<Severity> severity = lineSeverity(line);
+        if (!severity || *severity >= Severity::Warning) toStandardError(line);
+    };
+}
+
 }  // namespace
 
 void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& file, bool append) {
@@ -70,8 +83,7 @@ void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::pat
 
 void closeFile() {
     if (!detail::isAlive.load(std::memory_order_acquire)) return;
-    // Not owned: standard error is never closed.
-    install([] { return makeStreamHandler(FileStream(stderr, [](std::FILE*) {})); });
+    install(makeErrorOutputHandler);
 }
 
 }  // namespace logging

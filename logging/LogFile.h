@@ -17,9 +17,10 @@ namespace logging {
 // `append` false truncates an existing file; true adds to its end.
 void open(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& file, bool append);
 
-// Stops writing the log file: it is closed once no line is being written into it, and every
-// later line goes to standard error only (logging::resetLogHandler reinstalls that, not the
-// file). For a process whose successor is about to truncate the same file, so that none of its
+// Stops writing the log file: it is closed once no line is being written into it, and of the
+// later lines only the Warning and Error ones go to standard error; Info lines are dropped,
+// being no message for whoever reads the terminal (logging::resetLogHandler reinstalls that,
+// not the file). For a process whose successor is about to truncate the same file, so that none of its
 // last lines can land in the successor's log. logging::isOpen() keeps its answer.
 void closeFile();
 

@@ -7,11 +7,11 @@
 // "launcher_log.txt" open while it waits for this program, so that file is never touched here.
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "application/BuildConfig.h"
+#include "application/ProcessSetup.h"
 #include "application/Settings.h"
 #include "application/main.h"
 #include "application/tasks/UpdateRecords.h"
@@ -25,9 +25,9 @@
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
-    // The progress display writes to standard output; a reader that went away must not end an
-    // update halfway through its operations.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Among others, SIGPIPE ignored: the progress display writes to standard output, and a
+    // reader that went away must not end an update halfway through its operations.
+    prepareProcess();
 
     sentry::sentryClient.setup(std::string("launcher-updater@") + BuildConfig.version);
     kelmor::filesystem::posix_filesystem fs;

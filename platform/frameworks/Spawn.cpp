@@ -1,5 +1,6 @@
 #include "platform/frameworks/Spawn.h"
 
+#include <signal.h>
 #include <spawn.h>
 
 #include <cstring>
@@ -40,6 +41,28 @@ std::vector<char*> childEnvironment(const SpawnRequest& request, std::vector<std
     return answer;
 }
 
+// A child is another program: it gets the standard descriptors and nothing else of ours (an open
+// connection, a queue's wake-up sockets, a log file), so nothing of this process stays open for
+// as long as the child lives, and descriptors never pile up along a chain of relaunches.
+std::error_code keepOnlyStandardDescriptors(posix_spawn_file_actions_t& actions) {
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3)) return {rc, std::generic_category()};
+    return {};
+}
+
+// posix_spawn passes an ignored signal on through exec. This process ignores SIGPIPE (a closed
+// terminal pipe must not end it), and a parent of ours may have ignored SIGCHLD. A child that
+// inherited either would go on writing into a pipe nobody reads, or could not wait for its own
+// children.
+std::error_code defaultSignalsForChild(posix_spawnattr_t& attributes, short& flags) {
+    sigset_t reset;
+    sigemptyset(&reset);
+    sigaddset(&reset, SIGPIPE);
+    sigaddset(&reset, SIGCHLD);
+    if (int rc = posix_spawnattr_setsigdefault(&attributes, &reset)) return {rc, std::generic_category()};
+    flags |= POSIX_SPAWN_SETSIGDEF;
+    return {};
+}
+
 } // namespace
 
 std::error_code spawnProcess(const SpawnRequest& request, pid_t& child) {
@@ -55,10 +78,11 @@ std::error_code spawnProcess(const SpawnRequest& request, pid_t& child) {
         if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory.c_str()))
             return {rc, std::generic_category()};
     }
-    if (request.newSession) {
-        if (int rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID))
-            return {rc, std::generic_category()};
-    }
+    if (auto error = keepOnlyStandardDescriptors(setup.actions)) return error;
+    short flags = 0;
+    if (auto error = defaultSignalsForChild(setup.attributes, flags)) return error;
+    if (request.newSession) flags |= POSIX_SPAWN_SETSID;
+    if (int rc = posix_spawnattr_setflags(&setup.attributes, flags)) return {rc, std::generic_category()};
 
     std::vector<char*> argv;
     argv.reserve(request.arguments.size() + 2);

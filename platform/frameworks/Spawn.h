@@ -2,6 +2,10 @@
 // The one place that starts a child process (posix_spawn): no PATH search, argv[0] is the path
 // itself, the environment is inherited, with `environment` set on top of it (a name given there
 // replaces the inherited value). Internal to the frameworks layer.
+//
+// Every child holds standard input, output and error (as this process has them) and no other
+// descriptor of this process, and starts with SIGPIPE and SIGCHLD at their default actions,
+// whatever this process does with them.
 #include <sys/types.h>
 
 #include <string>

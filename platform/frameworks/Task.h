@@ -4,7 +4,11 @@
 // error code from `launch`, never a crash or an exception. After `waitUntilExit`, a child that
 // ended by a signal reports `UncaughtSignal` with the signal number as status, so it never
 // looks like a clean exit. The child inherits the environment, with the variables given to
-// `setEnvironmentAdditions` set on top of it.
+// `setEnvironmentAdditions` set on top of it, and only the standard descriptors (0, 1, 2); it
+// starts with SIGPIPE and SIGCHLD at their defaults.
+//
+// Waiting needs SIGCHLD not to be ignored in this process (an ignored SIGCHLD reaps children
+// unasked, and their status is lost: it then reads -1).
 #include <sys/types.h>
 
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the workspace service's "launch application as a new instance": the bundle's
 // executable is started detached (a new session, not waited for) with the given arguments and
-// the caller's environment, plus `environment` (name, value) on top of it.
+// the caller's environment, plus `environment` (name, value) on top of it. Like every child, it
+// holds only the standard descriptors and starts with SIGPIPE and SIGCHLD at their defaults.
 //
 // The executable is the one the bundle's Info.plist names (CFBundleExecutable), as the launch
 // services find it; without that entry, the bundle's executable as `Bundle` answers it. So a

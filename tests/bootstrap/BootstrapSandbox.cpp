@@ -124,6 +124,7 @@ BootstrapSandbox::BootstrapSandbox(Updater updater) {
     fs::create_directories(root_ / "tmp");
 }
 
+std::string BootstrapSandbox::root() const { return root_.path().string(); }
 std::string BootstrapSandbox::bundle() const { return root_ / "Orvalinth.app"; }
 std::string BootstrapSandbox::executable() const { return bundle() + "/Contents/MacOS/" KELMOR_BUNDLE_EXECUTABLE; }
 std::string BootstrapSandbox::updaterPlace() const {
@@ -206,17 +207,20 @@ RunResult BootstrapSandbox::run(const std::vector<std::string>& arguments,
     std::vector<std::string> argvText = wrapper;
     argvText.push_back(executable());
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    // A variable the caller gives replaces the inherited one and the sandbox's own (getenv takes
+    // the first).
+    const auto given = [&environment](const std::string& entry) {
+        for (const auto& [name, value] : environment)
+            if (entry.rfind(name + "=", 0) == 0) return true;
+        return false;
+    };
     std::vector<std::string> envText;
-    for (std::string& inherited : baseEnvironment()) {
-        // A variable the caller gives replaces the inherited one (getenv takes the first).
-        bool given = false;
-        for (const auto& [name, value] : environment) given = given || inherited.rfind(name + "=", 0) == 0;
-        if (!given) envText.push_back(std::move(inherited));
-    }
-    envText.push_back("HOME=" + home());
-    envText.push_back("TMPDIR=" + (root_ / "tmp"));
-    envText.push_back(std::string(kStandInVariables[0]) + "=" + (root_ / "updater-record.txt"));
-    envText.push_back(std::string(kStandInVariables[1]) + "=" + (root_ / "updater-script.txt"));
+    for (std::string& inherited : baseEnvironment())
+        if (!given(inherited)) envText.push_back(std::move(inherited));
+    for (std::string own : {"HOME=" + home(), "TMPDIR=" + (root_ / "tmp"),
+                            std::string(kStandInVariables[0]) + "=" + (root_ / "updater-record.txt"),
+                            std::string(kStandInVariables[1]) + "=" + (root_ / "updater-script.txt")})
+        if (!given(own)) envText.push_back(std::move(own));
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
 
     std::vector<char*> argv, envp;

@@ -48,6 +48,7 @@ public:
     enum class Updater { StandIn, Missing, Built };
     explicit BootstrapSandbox(Updater updater = Updater::StandIn);
 
+    std::string root() const;  // the sandbox's own folder
     std::string bundle() const;
     std::string executable() const;
     std::string updaterPlace() const;

@@ -3,7 +3,10 @@
 #include "tests/fixtures/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -76,6 +79,35 @@ TEST(Task, EmptyWorkingFolderKeepsTheParentsFolder) {
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(task->succeeded());
     EXPECT_EQ(readLines(folder / "out.txt").at(0), std::filesystem::current_path().string());
+}
+
+TEST(Task, TheChildHoldsOnlyTheStandardDescriptors) {
+    TempFolder folder;
+    // What a parent typically has open without close-on-exec: a file, a connected socket pair
+    // (a queue's wake-up channel), a pipe.
+    const int file = ::open(FRAMEWORKS_PROBE, O_RDONLY);
+    int pair[2] = {-1, -1};
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const auto task = runProbe({"descriptors", folder / "fds.txt"});
+    for (int fd : {file, pair[0], pair[1], pipeEnds[0], pipeEnds[1]}) ::close(fd);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->succeeded());
+    EXPECT_EQ(readLines(folder / "fds.txt"), (std::vector<std::string>{"0", "1", "2"}));
+}
+
+TEST(Task, TheChildStartsWithSigpipeAtItsDefaultWhenTheParentIgnoresIt) {
+    TempFolder folder;
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    const auto task = runProbe({"signals", folder / "signals.txt"});
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->succeeded());
+    EXPECT_EQ(readLines(folder / "signals.txt"), (std::vector<std::string>{"default", "default"}));
 }
 
 TEST(Task, ChildKilledBySignalIsNotASuccess) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "filesystem/path.h"
 #include "logging/LineHead.h"
+#include "logging/LogStream.h"
 
 namespace {
 
@@ -73,6 +75,24 @@ TEST(LineHead, SourceFileNameIsTheLastComponentOfTheParsedPath) {
         const std::string expected = parsed.components.empty() ? parsed.root : parsed.components.back();
         EXPECT_EQ(std::string(logging::sourceFileName(file)), expected) << '"' << file << '"';
     }
+}
+
+TEST(LineHead, TheSeverityOfALineIsReadFromItsHead) {
+    using logging::Severity;
+    const struct {
+        std::string line;
+        std::optional<Severity> severity;
+    } cases[] = {
+        {logging::LogStream(Severity::Info, "a.cpp", 1).str() + "text", Severity::Info},
+        {logging::LogStream(Severity::Warning, "a.cpp", 1).str(), Severity::Warning},
+        {logging::LogStream(Severity::Error, "a.cpp", 1).str() + "[Info: x", Severity::Error},
+        {logging::LogStream(static_cast<Severity>(7), "a.cpp", 1).str(), std::nullopt},
+        {"[Error:", std::nullopt},
+        {"[Errors: 2020", std::nullopt},
+        {"Error: at the start", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logging::lineSeverity(c.line), c.severity) << '"' << c.line << '"';
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(ProcessLog, AFileThatCannotBeOpenedLosesLinesButCountsAsOpen) {
     EXPECT_EQ(runProbe(LOGGING_OPEN_PROBE, {(folder.path / "blocker" / "log.txt").string(), "0"}), 0);
 }
 
-TEST(ProcessLog, AfterCloseFileLinesGoToStandardErrorOnlyAndTheFileIsReleased) {
+TEST(ProcessLog, AfterCloseFileOnlyWarningsAndErrorsGoToStandardErrorAndTheFileIsReleased) {
     TempFolder folder;
     const auto file = folder.path / "launcher_log.txt";
     const auto err = folder.path / "stderr.txt";
@@ -82,10 +82,13 @@ TEST(ProcessLog, AfterCloseFileLinesGoToStandardErrorOnlyAndTheFileIsReleased) {
 
     EXPECT_EQ(messagesOf(readFile(file)), (std::vector<std::string>{"kept before the file", "in the file"}));
     const std::vector<std::string> errLines = splitLines(readFile(err));
+    // Info lines are not for the terminal, before or after the handler is reset.
     EXPECT_EQ(messagesOf(readFile(err)),
-              (std::vector<std::string>{"after the file was closed", "after the handler was reset"}));
-    ASSERT_FALSE(errLines.empty());
-    EXPECT_EQ(errLines.front().rfind("[Warning: ", 0), 0u) << errLines.front();
+              (std::vector<std::string>{"after the file was closed", "an error after the file was closed",
+                                        "an error after the handler was reset"}));
+    ASSERT_EQ(errLines.size(), 3u);
+    EXPECT_EQ(errLines[0].rfind("[Warning: ", 0), 0u) << errLines[0];
+    EXPECT_EQ(errLines[1].rfind("[Error: ", 0), 0u) << errLines[1];
 }
 
 TEST(ProcessLog, OutlivesLaterStaticObjectsAndDropsLinesAfterItsEnd) {

@@ -10,6 +10,8 @@
 //                            an updater does), then relaunch as above with "record <file>"
 //   environment <file> <name>  write the value of variable <name> (or "unset") to <file>
 //   arguments <file> [args...] write the process information's argument list, one per line
+//   descriptors <file>       write the number of every open descriptor, one per line
+//   signals <file>           write "ignored" or "default" for SIGPIPE, then for SIGCHLD
 #include "platform/frameworks/Bundle.h"
 #include "platform/frameworks/ProcessInfo.h"
 #include "platform/frameworks/Workspace.h"
@@ -34,6 +36,25 @@ int writeAtomically(const std::string& file, const std::string& content) {
         if (!out.flush()) return 3;
     }
     return std::rename(temporary.c_str(), file.c_str()) == 0 ? 0 : 4;
+}
+
+std::string openDescriptors() {
+    std::string lines;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code unreadable;
+        const auto target = std::filesystem::read_symlink(entry.path(), unreadable);
+        // The listing's own descriptor is gone by the time it is read.
+        if (unreadable || target.string().rfind("/proc/", 0) == 0) continue;
+        lines += entry.path().filename().string() + "\n";
+    }
+    return lines;
+}
+
+const char* disposition(int signal) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return current.sa_handler == SIG_IGN ? "ignored\n" : "default\n";
 }
 
 } // namespace
@@ -79,5 +100,8 @@ int main(int argc, char** argv) {
         for (const auto& argument : kelmor::platform::frameworks::processArguments()) content += "[" + argument + "]\n";
         return writeAtomically(argv[2], content);
     }
+    if (command == "descriptors" && argc == 3) return writeAtomically(argv[2], openDescriptors());
+    if (command == "signals" && argc == 3)
+        return writeAtomically(argv[2], std::string(disposition(SIGPIPE)) + disposition(SIGCHLD));
     return 2;
 }

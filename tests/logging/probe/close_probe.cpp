@@ -47,10 +47,13 @@ int main(int argc, char** argv) {
     if (!closeOnExec) return 5;
 
     logging::closeFile();
+    KELMOR_LOG(Info) << "NetQueue: Initiating shutdown.";
     KELMOR_LOG(Warning) << "after the file was closed";
+    KELMOR_LOG(Error) << "an error after the file was closed";
     if (openDescriptors(argv[1], closeOnExec) != 0) return 6;
     if (!logging::isOpen()) return 7;
     logging::resetLogHandler();
     KELMOR_LOG(Info) << "after the handler was reset";
+    KELMOR_LOG(Error) << "an error after the handler was reset";
     return 0;
 }
