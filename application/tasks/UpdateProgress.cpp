@@ -29,16 +29,28 @@ double operationProgress(std::size_t index, std::size_t count) {
 bool download_progress::add(std::uint64_t size) {
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (size > limit) return false;
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(totalSum_, static_cast<std::int64_t>(size), &sum)) return false;
-    totalSum_ = sum;
-    records_.push_back(record{0, static_cast<std::int64_t>(size)});
+    const auto planned = static_cast<std::int64_t>(size);
+    std::int64_t plannedSum = 0;
+    std::int64_t totals = 0;
+    if (__builtin_add_overflow(plannedSum_, planned, &plannedSum) ||
+        __builtin_add_overflow(totalSum_, planned, &totals))
+        return false;
+    plannedSum_ = plannedSum;
+    totalSum_ = totals;
+    records_.push_back(record{0, planned, planned, 0});
     return true;
+}
+
+void download_progress::reach(record& r, long long now) {
+    const std::int64_t reached = std::clamp<long long>(now, r.reached, r.planned);
+    plannedReceived_ += reached - r.reached;
+    r.reached = reached;
 }
 
 std::optional<double> download_progress::report(std::size_t index, long long now, long long total) {
     if (index >= records_.size()) return std::nullopt;
     record& r = records_[index];
+    reach(r, now);
     const std::int64_t newTotal = std::max<long long>(total, 0);
     const std::int64_t newReceived = std::clamp<long long>(now, 0, newTotal);
     std::int64_t received = 0;

@@ -4,8 +4,9 @@
 // 100). -1 stands for a phase without a percentage.
 //
 // Examples: manifest 512 of 1024 bytes gives 2.5; two downloads planned at 100 and 300 bytes
-// with 50 bytes of the first received give 5 + 80 * 50 / 400 = 15; operation 3 of 4 done
-// (index 2) gives 85 + 15 * 2 / 4 = 92.5.
+// with 50 bytes of the first received give 5 + 80 * 50 / 400 = 15 (and, while the second then
+// reports a total of 0, 5 + 80 * 50 / 100 = 45, the counts shown staying 50 of 400); operation
+// 3 of 4 done (index 2) gives 85 + 15 * 2 / 4 = 92.5.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,17 @@ double singleFileProgress(long long now, long long total);
 // 85 + 15 * index / count after the operation at `index` (from 0) of `count` succeeded.
 double operationProgress(std::size_t index, std::size_t count);
 
-// The byte counts of every planned download, summed in signed 64 bits. A planned size stands
-// for the total of a download until the transfer reports its own. Written by one thread at a
-// time (the queue's worker, while the planner waits).
+// The byte counts of every planned download, summed in signed 64 bits. Written by one thread at
+// a time (the queue's worker, while the planner waits).
+//
+// Two views of the same reports:
+//  - the percentage follows the latest counts of every transfer, a planned size standing in for
+//    the total of a download until its transfer reports one (a total of 0, as a transfer reports
+//    before its headers or without a length, takes that size out of the sum meanwhile);
+//  - the counts to show beside it follow the plan alone: the planned sizes together, the same
+//    for the whole phase, and what has arrived of them, each download counted up to its planned
+//    size and never below what it had reached, so that count only grows (a transfer tried again
+//    starts from 0 without taking back what was shown).
 class download_progress {
 public:
     // Adds a download planned at `size` bytes; false when the sum of the planned sizes would no
@@ -37,18 +46,30 @@ public:
 
     // Takes the latest counts of download `index` (now clamped to 0..total) and gives the
     // aggregate percentage, 5 + 80 * received / total, or nothing while every total is 0, or when
-    // the counts would overflow the sums (such a report is dropped).
+    // the counts would overflow the sums (such a report is dropped from the percentage).
     std::optional<double> report(std::size_t index, long long now, long long total);
 
+    // The sums behind the percentage.
     std::int64_t receivedSum() const { return receivedSum_; }
     std::int64_t totalSum() const { return totalSum_; }
+
+    // The counts to show: 0 <= plannedReceived() <= plannedSum(), the first never decreasing,
+    // the second fixed once every download is added.
+    std::int64_t plannedReceived() const { return plannedReceived_; }
+    std::int64_t plannedSum() const { return plannedSum_; }
 
 private:
     struct record {
         std::int64_t received = 0;
         std::int64_t total = 0;
+        std::int64_t planned = 0;
+        std::int64_t reached = 0;  // the most of `planned` any transfer of it has received
     };
+    void reach(record& r, long long now);
+
     std::vector<record> records_;
     std::int64_t receivedSum_ = 0;
     std::int64_t totalSum_ = 0;
+    std::int64_t plannedReceived_ = 0;
+    std::int64_t plannedSum_ = 0;
 };

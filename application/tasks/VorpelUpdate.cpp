@@ -189,9 +189,8 @@ bool component_update::download() {
     std::vector<std::shared_ptr<kelmor::net::NetRequest>> requests;
     const auto onBytes = [this, &table](int index, long long now, long long total) {
         const std::optional<double> percent = table.report(static_cast<std::size_t>(index), now, total);
-        if (!percent) return;
-        if (watchers_.transferred) watchers_.transferred(table.receivedSum(), table.totalSum());
-        progress_(*percent);
+        if (watchers_.transferred) watchers_.transferred(table.plannedReceived(), table.plannedSum());
+        if (percent) progress_(*percent);
     };
     for (const vorpel::download_operation& d : plan_.downloads) {
         auto request = make_download_operation(d, static_cast<int>(requests.size()), onBytes, false,

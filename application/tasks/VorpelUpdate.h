@@ -52,10 +52,15 @@ bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const 
 // What a host may follow of an update beyond percentages and status texts. Every member may be
 // empty (the default), and the update itself runs the same whichever are given.
 struct update_watchers {
-    // The byte counts behind each percentage of the download phase, summed over every planned
-    // download (a planned size standing in for a total not yet reported); 0 <= received <= total.
-    // Called on the queue's worker thread, right before the percentage they give, so that a
-    // window showing both never shows them apart.
+    // The byte counts of the download phase, at each byte-count report of a transfer: `total` is
+    // the planned size of every download together (the sizes the release states), the same in
+    // every call of a run, whatever totals the transfers report on the way; `received` is what
+    // has arrived of it, each download counted up to its planned size, and never decreases (a
+    // transfer tried again counts from where it had got); 0 <= received <= total. The
+    // percentages follow the transfers' own totals instead, so the two may differ while a
+    // transfer has reported no total yet. Called on the queue's worker thread, right before the
+    // percentage the same report gives (when it gives one), so a window showing both updates
+    // them together.
     std::function<void(std::int64_t received, std::int64_t total)> transferred;
     // The download phase is over (every download done or failed); calling thread.
     std::function<void()> transfersEnded;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "application/tasks/UpdateProgress.h"
 
@@ -47,6 +48,36 @@ TEST(DownloadProgress, PlannedSizesStandInUntilATransferReportsItsTotal) {
     EXPECT_EQ(table.report(1, 900, 300), std::optional<double>(5.0 + 80.0 * 350 / 400));  // clamped to its total
     EXPECT_EQ(table.report(0, 100, 100), std::optional<double>(85.0));
     EXPECT_EQ(table.report(7, 1, 1), std::nullopt);  // no such download
+}
+
+TEST(DownloadProgress, TheCountsToShowKeepThePlannedTotalAndOnlyGrowWhateverTheTransfersReport) {
+    download_progress table;
+    ASSERT_TRUE(table.add(100));
+    ASSERT_TRUE(table.add(300));
+    const struct {
+        std::size_t index;
+        long long now, total;
+        std::int64_t shown;             // plannedReceived afterwards
+        std::optional<double> percent;  // the aggregate rule, unchanged
+    } steps[] = {
+        {0, 0, 0, 0, 5.0},                  // before the headers: no total yet
+        {1, 0, 0, 0, std::nullopt},
+        {0, 50, 0, 50, std::nullopt},       // bytes without a length
+        {0, 50, 100, 50, 5.0 + 80.0 * 50 / 100},
+        {1, 120, 0, 170, 5.0 + 80.0 * 50 / 100},
+        {1, 120, 300, 170, 5.0 + 80.0 * 170 / 400},
+        {1, 0, 300, 170, 5.0 + 80.0 * 50 / 400},  // tried again from the start
+        {1, 100, 300, 170, 5.0 + 80.0 * 150 / 400},
+        {1, 200, 300, 250, 5.0 + 80.0 * 250 / 400},
+        {0, 900, 900, 300, 5.0 + 80.0 * 1100 / 1200},  // more than planned counts as planned
+        {1, -5, 300, 300, 5.0 + 80.0 * 900 / 1200},
+        {1, 300, 300, 400, 5.0 + 80.0 * 1200 / 1200},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(table.report(step.index, step.now, step.total), step.percent) << step.index << ": " << step.now;
+        EXPECT_EQ(table.plannedReceived(), step.shown) << step.index << ": " << step.now;
+        EXPECT_EQ(table.plannedSum(), 400) << step.index << ": " << step.now;
+    }
 }
 
 TEST(DownloadProgress, NothingIsReportedWhileEveryTotalIsZero) {

@@ -80,17 +80,20 @@ TEST_F(NativeUpdater, UpdatesTheComponentsWritesItsOwnLogAndExitsWithZero) {
                              "Downloading update files...", "Updating...", "Cleaning up...", "OK", "90%"})
         EXPECT_TRUE(has(line)) << line << " in " << readFile(output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "OK"), 2);
-    // The tenth reached while downloading carries the byte counts of all downloads, complete.
+    // The tenths reached while downloading carry the byte counts, and within one update their
+    // total is the same planned one (a transfer that has not reported its length yet changes
+    // the percentage, not the total shown).
     std::size_t withCounts = 0;
+    std::string total;
     for (const std::string& line : lines) {
-        if (line.rfind("80%  ", 0) != 0) continue;
+        if (line.rfind("Updating ", 0) == 0) total.clear();
+        const std::size_t slash = line.find(" / ");
+        if (line.find("%  ") == std::string::npos || slash == std::string::npos) continue;
         ++withCounts;
-        const std::string counts = line.substr(5);
-        const std::size_t slash = counts.find(" / ");
-        ASSERT_NE(slash, std::string::npos) << line;
-        EXPECT_EQ(counts.substr(0, slash), counts.substr(slash + 3)) << line;
+        if (total.empty()) total = line.substr(slash + 3);
+        EXPECT_EQ(line.substr(slash + 3), total) << line;
     }
-    EXPECT_EQ(withCounts, 2u) << readFile(output);
+    EXPECT_GE(withCounts, 2u) << readFile(output);
 }
 
 TEST_F(NativeUpdater, OnATerminalTheDriversOkLinesStartLinesOfTheirOwn) {

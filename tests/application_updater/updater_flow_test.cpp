@@ -2,7 +2,11 @@
 // updates, what it leaves alone, what the window and the user see, and what it returns.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "tests/application_updater/updater_run.h"
+#include "util/SHA1.h"
 
 namespace {
 
@@ -82,6 +86,53 @@ TEST_F(UpdaterFlow, AConsoleWindowGetsTheByteCountsAndEndsItsLineBeforeOkAndAfte
     ASSERT_FALSE(counts.empty());
     const std::string final = counts.back().substr(15, counts.back().size() - 16);
     EXPECT_EQ(final.substr(0, final.find('/')), final.substr(final.find('/') + 1)) << final;
+}
+
+// The byte counts a console window was given, "setTransferred(r/t)", one list per task (each
+// task begins with "show").
+std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> countsPerTask(const Calls& calls) {
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> tasks;
+    for (const std::string& call : calls) {
+        if (call == "show") tasks.emplace_back();
+        if (call.rfind("setTransferred(", 0) != 0 || tasks.empty()) continue;
+        const std::size_t slash = call.find('/');
+        tasks.back().emplace_back(std::stoull(call.substr(15, slash - 15)), std::stoull(call.substr(slash + 1)));
+    }
+    return tasks;
+}
+
+TEST_F(UpdaterFlow, AConsoleWindowShowsThePlannedByteTotalThroughoutWhileTransfersFirstReportNone) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    publish("launcher-core", "2.0", kCore, {"--lzma", "never"});
+    publish("jre-x64", "8u1", kRuntime, {"--lzma", "never"});
+    // The first transfer of each large file sends half its body with no length, so it reports
+    // a total of 0 (and fails its check); the second sends it whole with its length.
+    const std::string core = "/objects/" + SHA1::from_string(kCore.at("launcher.bundle/Contents/MacOS/launcher"));
+    const std::string java = "/objects/" + SHA1::from_string(kRuntime.at("jre.bundle/Contents/Home/bin/java"));
+    ASSERT_TRUE(backend->setFault(core, "drop-no-length", "\"count\": 1"));
+    ASSERT_TRUE(backend->setFault(java, "drop-no-length", "\"count\": 1"));
+    RecordingConsole console;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runWithWindow(console, updaterArguments()), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(requestsFor(core), 2u);
+    EXPECT_EQ(requestsFor(java), 2u);
+
+    // The served sizes of each task's downloads: the core's two files (the link has none), the
+    // runtime's one.
+    const std::uint64_t planned[] = {3000 + 5, 5000};
+    const auto tasks = countsPerTask(console.calls());
+    ASSERT_EQ(tasks.size(), 2u);
+    for (std::size_t task = 0; task < tasks.size(); ++task) {
+        ASSERT_FALSE(tasks[task].empty()) << task;
+        std::uint64_t received = 0;
+        for (const auto& [now, total] : tasks[task]) {
+            EXPECT_EQ(total, planned[task]) << task;
+            EXPECT_GE(now, received) << task;
+            received = now;
+        }
+        EXPECT_EQ(received, planned[task]) << task;
+    }
 }
 
 TEST_F(UpdaterFlow, AFailedLauncherShowsItsBoxAndTheRuntimeIsNotTried) {
