@@ -26,6 +26,15 @@ protected:
         return arguments;
     }
 
+    // How often the product manifest was served so far.
+    long manifestFetches() const {
+        std::string path(1, '/');
+        path.append(builtInManifestPath()).push_back('"');
+        const auto requests = backend_->requestLog();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&path](const std::string& line) { return line.find(path) != std::string::npos; });
+    }
+
     std::string updatedVersionFile(const std::string& folder, const std::string& version) const {
         return "write " + folder + "/.version\t" + version;
     }
@@ -96,14 +105,14 @@ TEST_F(UpdateNeeded, ARelaunchNeverRepeatsTheUpdateThatStartedIt) {
         const char* name;
         Offered offered;
         std::vector<std::string> own;
-        std::vector<std::string> coreArguments;  // after the program's path
     } cases[] = {
-        // "--repair" forces every component; the relaunch leaves it out.
-        {"repair", Offered{}, {"--repair", "--workDir", "WORKDIR"}, {"--workDir", "WORKDIR"}},
-        {"repair spelt otherwise", Offered{}, {"--REPAIRING"}, {}},
+        // "--repair" forces every component; the relaunch passes it on, and under the relaunch
+        // mark it counts as a normal update.
+        {"repair", Offered{}, {"--repair", "--workDir", "WORKDIR"}},
+        {"repair spelt otherwise", Offered{}, {"--REPAIRING"}},
         // A bootstrap release that the updater cannot make current (its name is not the build
         // number): the relaunched instance counts the bootstrap as current.
-        {"bootstrap release never current", Offered{.bootstrap = std::string("9999")}, {}, {}},
+        {"bootstrap release never current", Offered{.bootstrap = std::string("9999")}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,15 +121,147 @@ TEST_F(UpdateNeeded, ARelaunchNeverRepeatsTheUpdateThatStartedIt) {
         installCurrent();
         sandbox().setUpdaterScript({"exit 0"});
         auto own = c.own;
-        auto coreArguments = c.coreArguments;
-        for (auto* list : {&own, &coreArguments})
-            std::replace(list->begin(), list->end(), std::string("WORKDIR"), sandbox().dataFolder());
+        std::replace(own.begin(), own.end(), std::string("WORKDIR"), sandbox().dataFolder());
 
         const RunResult result = sandbox().run(own, {}, {}, std::chrono::seconds(30));
         ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
-        expectRelaunchedCoreRun(result, coreArguments);
-        EXPECT_EQ(sandbox().updaterRuns().size(), 1u);
+        expectRelaunchedCoreRun(result, own);
+        const auto runs = sandbox().updaterRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].arguments, expectedUpdaterArguments(own));
     }
+}
+
+// The settings take the element after "--workDir" as its value and also as an option of its
+// own; the relaunched instance and the core must read the same folder as the first instance.
+TEST_F(UpdateNeeded, ARepairThatIsAlsoTheWorkFolderReachesTheRelaunchedInstanceAndTheCoreUnchanged) {
+    serve(Offered{});
+    const std::string gameData = canonical(sandbox().bundle()) + "/Contents/--repair";
+    installIn(gameData);
+    sandbox().setUpdaterScript({"exit 0"});
+    const std::vector<std::string> own = {"--workDir", "--repair", "-psn_0_1"};
+
+    const RunResult result = sandbox().run(own, {}, {}, std::chrono::seconds(30));
+    ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, builtInAddress() + "\n" + builtInAddress() + "\n");
+    const auto runs = sandbox().updaterRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, expectedUpdaterArguments(own));
+    const Json::Value report = sandbox().coreReport(gameData);
+    ASSERT_TRUE(report.isObject()) << result.err;
+    std::vector<std::string> coreArguments = {sandbox().executable()};
+    coreArguments.insert(coreArguments.end(), own.begin(), own.end());
+    EXPECT_EQ(texts(report["arguments"]), coreArguments);
+    EXPECT_EQ(report["gameDataDir"].asString(), gameData);
+}
+
+// Whatever keeps a component outdated, the chain ends after two hand-offs: the third instance
+// names what is still outdated and starts the installed core, or ends on the failure path when
+// there is none, exactly once.
+TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHandOffs) {
+    const struct {
+        const char* name;
+        bool coreInstalled;
+    } cases[] = {{"installed core runs", true}, {"no core: the failure path", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshSandbox();
+        ASSERT_TRUE(backend_->reset());
+        serve(Offered{});
+        installCurrent("core-0");
+        if (!c.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+        sandbox().setUpdaterScript({"exit 0"});
+
+        const RunResult result = sandbox().run({"--lockDir=/l"}, {}, {}, std::chrono::seconds(30));
+        ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+        // The first instance's status: its relaunch succeeded. The last one's is not seen.
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const std::string address = builtInAddress() + "\n";
+        EXPECT_EQ(result.out, address + address + address);
+        EXPECT_EQ(manifestFetches(), 3);
+        const auto runs = sandbox().updaterRuns();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].relaunched, "unset");
+        EXPECT_EQ(runs[1].relaunched, "1");
+        const auto messages = log();
+        EXPECT_TRUE(hasMessage(messages, "Still outdated after 2 hand-offs to the updater: launcher-core; going on "
+                                         "without updating."))
+            << result.err;
+        EXPECT_EQ(count(messages, "Running launcher bootstrap (version "), 1);
+        if (c.coreInstalled) {
+            EXPECT_EQ(messages.back(), "Launcher ended with 0");
+            EXPECT_EQ(sandbox().coreReport()["lockDir"].asString(), "/l");
+        } else {
+            EXPECT_TRUE(sandbox().coreReport().isNull());
+            const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
+            EXPECT_NE(result.err.find(box), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find(box), result.err.rfind(box)) << "more than one box:\n" << result.err;
+            EXPECT_FALSE(std::filesystem::exists(sandbox().launcherDir() + "/.version"));
+            EXPECT_FALSE(std::filesystem::exists(sandbox().runtimeDir() + "/.version"));
+        }
+    }
+}
+
+// The updater writes the whole name, the bootstrap reads back at most 128 bytes: a release whose
+// name is longer is refused where it is chosen, so nothing is handed off for it.
+TEST_F(UpdateNeeded, ACoreReleaseNamedLongerThanAVersionFileHoldsIsRefusedAndTheRunEndsAtOnce) {
+    const std::string longName(200, 'c');
+    const struct {
+        const char* name;
+        bool coreInstalled;
+    } cases[] = {{"installed core runs", true}, {"no core: the failure path", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshSandbox();
+        ASSERT_TRUE(backend_->reset());
+        serve(Offered{.core = longName});
+        installCurrent("core-0");
+        if (!c.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+        // What the real updater would do with the release.
+        sandbox().setUpdaterScript({updatedVersionFile(sandbox().launcherDir(), longName), "exit 0"});
+
+        const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(30));
+        ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+        EXPECT_EQ(result.exitStatus, c.coreInstalled ? 0 : 1) << result.err;
+        EXPECT_EQ(result.out, builtInAddress() + "\n");
+        EXPECT_EQ(manifestFetches(), 1);
+        EXPECT_TRUE(sandbox().updaterRuns().empty());
+        const auto messages = log();
+        EXPECT_TRUE(hasMessage(messages, "The launcher-core release is refused: its version name is 200 bytes long, "
+                                         "and a version file gives back at most 128."));
+        EXPECT_EQ(sandbox().coreReport().isObject(), c.coreInstalled) << result.err;
+        const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
+        EXPECT_EQ(result.err.find(box) != std::string::npos, !c.coreInstalled) << result.err;
+        EXPECT_EQ(result.err.find(box), result.err.rfind(box)) << "more than one box:\n" << result.err;
+    }
+}
+
+// Both sides decide alike: with the built updater the runtime is installed and the core release
+// with the long name is refused by the updater too, so the relaunched instance runs the
+// installed core.
+TEST_F(UpdateNeeded, TheBuiltUpdaterRefusesTheLongNamedReleaseToo) {
+    freshSandbox(BootstrapSandbox::Updater::Built);
+    if (!std::filesystem::exists(sandbox().updaterPlace())) GTEST_SKIP() << "the build has no updater";
+    installCurrent("core-0", "jre-0");
+    const kelmor_test::TempFolder trees;
+    sandbox().installCore(sample_core::bundles::sample, trees / "core");
+    sandbox().writeFile(trees / "bootstrap/Contents/MacOS/placeholder", "unused");
+    sandbox().writeFile(trees / "runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
+    const std::vector<std::string> product = {"--product", builtInManifestPath()};
+    ASSERT_TRUE(backend_->makeRelease(trees / "bootstrap", "launcher-bootstrap", BuildConfig.version, product));
+    ASSERT_TRUE(backend_->makeRelease(trees / "core", "launcher-core", std::string(200, 'c'), product));
+    ASSERT_TRUE(backend_->makeRelease(trees / "runtime", "jre-x64", "jre-1", product));
+
+    const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(60));
+    ASSERT_TRUE(result.allEnded) << "still relaunching after 60 s";
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // The bootstrap, its updater, the relaunched bootstrap.
+    EXPECT_EQ(manifestFetches(), 3) << ::testing::PrintToString(backend_->requestLog());
+    EXPECT_EQ(sandbox().readFile(sandbox().launcherDir() + "/.version").value_or(""), "core-0");
+    EXPECT_EQ(sandbox().readFile(sandbox().runtimeDir() + "/.version").value_or(""), "jre-1");
+    EXPECT_TRUE(sandbox().coreReport().isObject()) << result.err;
+    EXPECT_EQ(log().back(), "Launcher ended with 0");
 }
 
 TEST_F(UpdateNeeded, AChainOfUpdatesEndsInTheCoreAndTheRelaunchedInstancesUpdaterIsMarked) {
