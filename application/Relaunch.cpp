@@ -22,8 +22,8 @@ int relaunch(int argc, char** argv, Settings& settings, const RelaunchMark& mark
 
     const bool ownsLogFile = logging::isOpen();
     if (ownsLogFile) logging::closeFile();
-    const std::error_code refused = fw::launchApplicationAsNewInstance(
-        bundle, arguments, {{RelaunchMark::kVariable, mark.nextText()}});
+    const std::error_code refused =
+        fw::launchApplicationAsNewInstance(bundle, arguments, {{RelaunchMark::kVariable, mark.nextText()}});
     if (!refused) return 0;
 
     if (ownsLogFile) {

@@ -120,6 +120,40 @@ void stopAtTheBound(const RelaunchMark& mark, LauncherConfiguration& configurati
     configuration.updateLauncherJava = configuration.updateJavaRuntime = false;
 }
 
+// The decisions of the three components under the relaunch mark, into `c`.
+void decideComponents(const std::map<std::string, std::vector<vorpel::Release>>& components,
+                      const Preferences& preferences, const RelaunchMark& mark, LauncherConfiguration& c) {
+    if (mark.malformed()) {
+        SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Warning) << "The relaunch mark " << RelaunchMark::kVariable
+                                           << " holds no hand-off count; it counts as " << mark.handOffs() << ".";
+    }
+    const UpdateBehaviour behaviour = behaviourAfter(mark, c.settings.updateBehaviour);
+    const auto decide = [&](const std::string& component, const std::string& current, InstalledFrom from, bool& update,
+                            std::optional<UpdateEntry>& entry) {
+        determineUpdateFor(components, preferences.strategy, behaviour, preferences.clientId, component, current, from,
+                           update, entry);
+    };
+
+    decide("launcher-bootstrap", BuildConfig.version, InstalledFrom::BuildNumber, c.updateBootstrap, c.bootstrapEntry);
+    if (mark.afterRelaunch() && c.updateBootstrap) {
+        // The updater reported success, yet the manifest still names another bootstrap: handing
+        // over again would relaunch for ever.
+        SENTRY_EVENT(Error) << KELMOR_LOG(Error)
+                            << "launcher-bootstrap still differs from its release after the relaunch; "
+                               "the running bootstrap is treated as current.";
+        c.updateBootstrap = false;
+    }
+    const InstalledFrom file = InstalledFrom::VersionFile;
+    if (kelmor::platform::shouldUseJar())
+        decide("launcher-java", installedVersion(c.settings.launcherDir), file, c.updateLauncherJava,
+               c.launcherJavaEntry);
+    else
+        decide("launcher-core", installedVersion(c.settings.launcherDir), file, c.updateLauncherCore,
+               c.launcherCoreEntry);
+    decide(c.settings.jreName, installedVersion(c.settings.runtimeDir), file, c.updateJavaRuntime, c.javaRuntimeEntry);
+    stopAtTheBound(mark, c);
+}
+
 }  // namespace
 
 LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings)
@@ -143,34 +177,7 @@ LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Setti
         SENTRY_EVENT(Error) << KELMOR_LOG(Error) << "Launcher manifest was not valid while checking for updates.";
         return;
     }
-    if (mark.malformed()) {
-        SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Warning) << "The relaunch mark " << RelaunchMark::kVariable
-                                           << " holds no hand-off count; it counts as " << mark.handOffs() << ".";
-    }
-    const auto& components = *product.components;
-    const UpdateBehaviour behaviour = behaviourAfter(mark, settings.updateBehaviour);
-    const auto decide = [&](const std::string& component, const std::string& current, InstalledFrom from,
-                            bool& update, std::optional<UpdateEntry>& entry) {
-        determineUpdateFor(components, preferences.strategy, behaviour, preferences.clientId, component, current, from,
-                           update, entry);
-    };
-
-    decide("launcher-bootstrap", BuildConfig.version, InstalledFrom::BuildNumber, updateBootstrap, bootstrapEntry);
-    if (mark.afterRelaunch() && updateBootstrap) {
-        // The updater reported success, yet the manifest still names another bootstrap: handing
-        // over again would relaunch for ever.
-        SENTRY_EVENT(Error) << KELMOR_LOG(Error)
-                            << "launcher-bootstrap still differs from its release after the relaunch; "
-                               "the running bootstrap is treated as current.";
-        updateBootstrap = false;
-    }
-    const InstalledFrom file = InstalledFrom::VersionFile;
-    if (kelmor::platform::shouldUseJar())
-        decide("launcher-java", installedVersion(settings.launcherDir), file, updateLauncherJava, launcherJavaEntry);
-    else
-        decide("launcher-core", installedVersion(settings.launcherDir), file, updateLauncherCore, launcherCoreEntry);
-    decide(settings.jreName, installedVersion(settings.runtimeDir), file, updateJavaRuntime, javaRuntimeEntry);
-    stopAtTheBound(mark, *this);
+    decideComponents(*product.components, preferences, mark, *this);
 }
 
 bool LauncherConfiguration::needsUpdate() const {

@@ -29,11 +29,11 @@ std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector
         return std::nullopt;
     }
     if (installedFrom == InstalledFrom::VersionFile && release->version.name.size() > kVersionFileLimit) {
-        notes.push_back(UpdateNote::event(
-            Severity::Error, logging::Severity::Error,
-            "The " + component + " release is refused: its version name is " +
-                std::to_string(release->version.name.size()) + " bytes long, and a version file gives back at most " +
-                std::to_string(kVersionFileLimit) + "."));
+        notes.push_back(UpdateNote::event(Severity::Error, logging::Severity::Error,
+                                          "The " + component + " release is refused: its version name is " +
+                                              std::to_string(release->version.name.size()) +
+                                              " bytes long, and a version file gives back at most " +
+                                              std::to_string(kVersionFileLimit) + "."));
         return std::nullopt;
     }
     UpdateEntry entry{release->version.name, release->manifest.url, release->manifest.sha1};

@@ -89,8 +89,8 @@ protected:
 
     // The settings of the run (work folder inside the test's folder), then the decision; the
     // standard output of the decision is kept in `printed`.
-    std::unique_ptr<LauncherConfiguration> decide(
-        std::vector<std::string> options = {}, const RelaunchMark& mark = RelaunchMark()) {
+    std::unique_ptr<LauncherConfiguration> decide(std::vector<std::string> options = {},
+                                                  const RelaunchMark& mark = RelaunchMark()) {
         options.push_back("--workDir=" + work());
         args = argsWith(options);
         settings = std::make_unique<Settings>(args);
@@ -321,8 +321,8 @@ TEST_F(LauncherConfigurationRun, PastTheBoundWhatIsStillOutdatedIsNamedAndNothin
         const char* value;
         bool updates;
         bool malformed;
-    } cases[] = {{nullptr, true, false}, {"1", true, false}, {"2", false, false}, {"7", false, false},
-                 {"one", false, true}};
+    } cases[] = {
+        {nullptr, true, false}, {"1", true, false}, {"2", false, false}, {"7", false, false}, {"one", false, true}};
     const std::string malformedText = "The relaunch mark KELMOR_RELAUNCHED holds no hand-off count; it counts as 2.";
     std::size_t events = 0, malformed = 0;
     for (const auto& c : cases) {

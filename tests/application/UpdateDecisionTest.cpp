@@ -55,9 +55,8 @@ class DecisionTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DecisionTable, GivesTheFlagTheEntryAndTheMessages) {
     const Case& c = GetParam();
-    const ComponentDecision d =
-        decideComponentUpdate(c.product, SelectionStrategy::StableVersions, c.behaviour, 0, "comp", c.current,
-                              InstalledFrom::VersionFile);
+    const ComponentDecision d = decideComponentUpdate(c.product, SelectionStrategy::StableVersions, c.behaviour, 0,
+                                                      "comp", c.current, InstalledFrom::VersionFile);
     EXPECT_EQ(d.update, c.update);
     ASSERT_EQ(d.entry.has_value(), c.chosen != nullptr);
     if (c.chosen) {
@@ -180,9 +179,8 @@ TEST(UpdateDecision, StrategyAndClientIdentityChooseTheRelease) {
          "Deciding on update with strategy 2 and clientID 4294967295"},
     };
     for (const Pick& pick : picks) {
-        const auto d =
-            decideComponentUpdate(product, pick.strategy, UpdateBehaviour::Normal, pick.clientId, "comp", "x",
-                                  InstalledFrom::VersionFile);
+        const auto d = decideComponentUpdate(product, pick.strategy, UpdateBehaviour::Normal, pick.clientId, "comp",
+                                             "x", InstalledFrom::VersionFile);
         ASSERT_TRUE(d.entry);
         EXPECT_EQ(d.entry->version, pick.chosen) << pick.deciding;
         ASSERT_FALSE(d.notes.empty());

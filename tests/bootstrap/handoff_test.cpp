@@ -185,8 +185,9 @@ TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHan
         EXPECT_EQ(runs[0].relaunched, "unset");
         EXPECT_EQ(runs[1].relaunched, "1");
         const auto messages = log();
-        EXPECT_TRUE(hasMessage(messages, "Still outdated after 2 hand-offs to the updater: launcher-core; going on "
-                                         "without updating."))
+        EXPECT_TRUE(hasMessage(messages,
+                               "Still outdated after 2 hand-offs to the updater: launcher-core; going on "
+                               "without updating."))
             << result.err;
         EXPECT_EQ(count(messages, "Running launcher bootstrap (version "), 1);
         if (c.coreInstalled) {
@@ -228,8 +229,9 @@ TEST_F(UpdateNeeded, ACoreReleaseNamedLongerThanAVersionFileHoldsIsRefusedAndThe
         EXPECT_EQ(manifestFetches(), 1);
         EXPECT_TRUE(sandbox().updaterRuns().empty());
         const auto messages = log();
-        EXPECT_TRUE(hasMessage(messages, "The launcher-core release is refused: its version name is 200 bytes long, "
-                                         "and a version file gives back at most 128."));
+        EXPECT_TRUE(hasMessage(messages,
+                               "The launcher-core release is refused: its version name is 200 bytes long, "
+                               "and a version file gives back at most 128."));
         EXPECT_EQ(sandbox().coreReport().isObject(), c.coreInstalled) << result.err;
         const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
         EXPECT_EQ(result.err.find(box) != std::string::npos, !c.coreInstalled) << result.err;
