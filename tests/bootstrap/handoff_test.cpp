@@ -35,6 +35,34 @@ protected:
                              [&path](const std::string& line) { return line.find(path) != std::string::npos; });
     }
 
+    // The two ends a run may reach: the installed (outdated) core starts, or, with no core at
+    // all, the failure path.
+    struct End {
+        const char* name;
+        bool coreInstalled;
+    };
+    static constexpr End kEnds[] = {{"installed core runs", true}, {"no core: the failure path", false}};
+
+    // A fresh sandbox with "core-0" installed (or only its version file) and `offered` served.
+    void prepare(const End& end, const Offered& offered) {
+        freshSandbox();
+        EXPECT_TRUE(backend_->reset());
+        serve(offered);
+        installCurrent("core-0");
+        if (!end.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+    }
+
+    // The core ran, or the failure path showed its box and removed the version files; once.
+    void expectEndShownOnce(const End& end, const RunResult& result) const {
+        const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
+        const auto first = result.err.find(box);
+        EXPECT_EQ(first != std::string::npos, !end.coreInstalled) << result.err;
+        EXPECT_EQ(first, result.err.rfind(box)) << "more than one box:\n" << result.err;
+        EXPECT_EQ(sandbox().coreReport().isObject(), end.coreInstalled) << result.err;
+        EXPECT_EQ(std::filesystem::exists(sandbox().launcherDir() + "/.version"), end.coreInstalled);
+        EXPECT_EQ(std::filesystem::exists(sandbox().runtimeDir() + "/.version"), end.coreInstalled);
+    }
+
     std::string updatedVersionFile(const std::string& folder, const std::string& version) const {
         return "write " + folder + "/.version\t" + version;
     }
@@ -160,17 +188,9 @@ TEST_F(UpdateNeeded, ARepairThatIsAlsoTheWorkFolderReachesTheRelaunchedInstanceA
 // names what is still outdated and starts the installed core, or ends on the failure path when
 // there is none, exactly once.
 TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHandOffs) {
-    const struct {
-        const char* name;
-        bool coreInstalled;
-    } cases[] = {{"installed core runs", true}, {"no core: the failure path", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        freshSandbox();
-        ASSERT_TRUE(backend_->reset());
-        serve(Offered{});
-        installCurrent("core-0");
-        if (!c.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+    for (const End& end : kEnds) {
+        SCOPED_TRACE(end.name);
+        prepare(end, Offered{});
         sandbox().setUpdaterScript({"exit 0"});
 
         const RunResult result = sandbox().run({"--lockDir=/l"}, {}, {}, std::chrono::seconds(30));
@@ -190,16 +210,10 @@ TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHan
                                "without updating."))
             << result.err;
         EXPECT_EQ(count(messages, "Running launcher bootstrap (version "), 1);
-        if (c.coreInstalled) {
+        expectEndShownOnce(end, result);
+        if (end.coreInstalled) {
             EXPECT_EQ(messages.back(), "Launcher ended with 0");
             EXPECT_EQ(sandbox().coreReport()["lockDir"].asString(), "/l");
-        } else {
-            EXPECT_TRUE(sandbox().coreReport().isNull());
-            const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
-            EXPECT_NE(result.err.find(box), std::string::npos) << result.err;
-            EXPECT_EQ(result.err.find(box), result.err.rfind(box)) << "more than one box:\n" << result.err;
-            EXPECT_FALSE(std::filesystem::exists(sandbox().launcherDir() + "/.version"));
-            EXPECT_FALSE(std::filesystem::exists(sandbox().runtimeDir() + "/.version"));
         }
     }
 }
@@ -208,34 +222,22 @@ TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHan
 // name is longer is refused where it is chosen, so nothing is handed off for it.
 TEST_F(UpdateNeeded, ACoreReleaseNamedLongerThanAVersionFileHoldsIsRefusedAndTheRunEndsAtOnce) {
     const std::string longName(200, 'c');
-    const struct {
-        const char* name;
-        bool coreInstalled;
-    } cases[] = {{"installed core runs", true}, {"no core: the failure path", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        freshSandbox();
-        ASSERT_TRUE(backend_->reset());
-        serve(Offered{.core = longName});
-        installCurrent("core-0");
-        if (!c.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+    for (const End& end : kEnds) {
+        SCOPED_TRACE(end.name);
+        prepare(end, Offered{.core = longName});
         // What the real updater would do with the release.
         sandbox().setUpdaterScript({updatedVersionFile(sandbox().launcherDir(), longName), "exit 0"});
 
         const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(30));
         ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
-        EXPECT_EQ(result.exitStatus, c.coreInstalled ? 0 : 1) << result.err;
+        EXPECT_EQ(result.exitStatus, end.coreInstalled ? 0 : 1) << result.err;
         EXPECT_EQ(result.out, builtInAddress() + "\n");
         EXPECT_EQ(manifestFetches(), 1);
         EXPECT_TRUE(sandbox().updaterRuns().empty());
-        const auto messages = log();
-        EXPECT_TRUE(hasMessage(messages,
+        EXPECT_TRUE(hasMessage(log(),
                                "The launcher-core release is refused: its version name is 200 bytes long, "
                                "and a version file gives back at most 128."));
-        EXPECT_EQ(sandbox().coreReport().isObject(), c.coreInstalled) << result.err;
-        const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
-        EXPECT_EQ(result.err.find(box) != std::string::npos, !c.coreInstalled) << result.err;
-        EXPECT_EQ(result.err.find(box), result.err.rfind(box)) << "more than one box:\n" << result.err;
+        expectEndShownOnce(end, result);
     }
 }
 
