@@ -63,6 +63,18 @@ protected:
         EXPECT_EQ(std::filesystem::exists(sandbox().runtimeDir() + "/.version"), end.coreInstalled);
     }
 
+    // Releases made of real trees in `trees`, for the built updater: the bootstrap at its build
+    // number, the sample core named `coreVersion` and a runtime "jre-1".
+    bool publishTrees(const std::string& trees, const std::string& coreVersion) const {
+        sandbox().installCore(sample_core::bundles::sample, trees + "/core");
+        sandbox().writeFile(trees + "/bootstrap/Contents/MacOS/placeholder", "unused");
+        sandbox().writeFile(trees + "/runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
+        const std::vector<std::string> product = {"--product", builtInManifestPath()};
+        return backend_->makeRelease(trees + "/bootstrap", "launcher-bootstrap", BuildConfig.version, product) &&
+               backend_->makeRelease(trees + "/core", "launcher-core", coreVersion, product) &&
+               backend_->makeRelease(trees + "/runtime", "jre-x64", "jre-1", product);
+    }
+
     std::string updatedVersionFile(const std::string& folder, const std::string& version) const {
         return "write " + folder + "/.version\t" + version;
     }
@@ -249,13 +261,7 @@ TEST_F(UpdateNeeded, TheBuiltUpdaterRefusesTheLongNamedReleaseToo) {
     if (!std::filesystem::exists(sandbox().updaterPlace())) GTEST_SKIP() << "the build has no updater";
     installCurrent("core-0", "jre-0");
     const kelmor_test::TempFolder trees;
-    sandbox().installCore(sample_core::bundles::sample, trees / "core");
-    sandbox().writeFile(trees / "bootstrap/Contents/MacOS/placeholder", "unused");
-    sandbox().writeFile(trees / "runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
-    const std::vector<std::string> product = {"--product", builtInManifestPath()};
-    ASSERT_TRUE(backend_->makeRelease(trees / "bootstrap", "launcher-bootstrap", BuildConfig.version, product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "core", "launcher-core", std::string(200, 'c'), product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "runtime", "jre-x64", "jre-1", product));
+    ASSERT_TRUE(publishTrees(trees.path().string(), std::string(200, 'c')));
 
     const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(60));
     ASSERT_TRUE(result.allEnded) << "still relaunching after 60 s";
@@ -298,13 +304,7 @@ TEST_F(UpdateNeeded, TheBuiltUpdaterInstallsTheNewCoreWhichTheRelaunchedInstance
     // The installed core would not even load; the release brings a working one.
     installCurrent("core-1", "jre-1", sample_core::bundles::abi2);
     const kelmor_test::TempFolder trees;
-    sandbox().installCore(sample_core::bundles::sample, trees / "core");
-    sandbox().writeFile(trees / "bootstrap/Contents/MacOS/placeholder", "unused");
-    sandbox().writeFile(trees / "runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
-    const std::vector<std::string> product = {"--product", builtInManifestPath()};
-    ASSERT_TRUE(backend_->makeRelease(trees / "bootstrap", "launcher-bootstrap", BuildConfig.version, product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "core", "launcher-core", "core-2", product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "runtime", "jre-x64", "jre-1", product));
+    ASSERT_TRUE(publishTrees(trees.path().string(), "core-2"));
 
     const RunResult result = sandbox().run({});
     ASSERT_TRUE(result.allEnded);
