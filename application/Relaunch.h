@@ -3,14 +3,15 @@
 // as a new instance, and this one then finishes and exits.
 //
 // What callers may rely on:
-//  - The new instance receives argv[1] to argv[argc-1] in order, except the elements that the
-//    settings take as "--repair" (those beginning with it, in any case): the updater has just
-//    repaired the components, and passing it on would force the same update on every run.
-//        argv: /x/Orvalinth --workDir=/d --REPAIR --repairNow -psn_0_1
-//        new instance: --workDir=/d -psn_0_1
-//  - Its environment is this process's with LauncherConfiguration::kRelaunchedVariable set to
-//    "1", so it treats the bootstrap as current (LauncherConfiguration::Instance::Relaunched)
-//    without anything the launcher core would see among its arguments.
+//  - The new instance receives argv[1] to argv[argc-1] unchanged and in order, so that it and
+//    the launcher core it may start read the same options as this process ("--repair" among
+//    them, also where it is the value of the option before it, as in `--workDir --repair`).
+//        argv: /x/Orvalinth --workDir --repair -psn_0_1
+//        new instance: --workDir --repair -psn_0_1
+//  - Its environment is this process's with RelaunchMark::kVariable set to `mark`'s count plus
+//    one (RelaunchMark.h), so it treats the bootstrap as current and a forced update as a
+//    normal one, and hands off no more once the count reaches the bound; the launcher core never
+//    sees the mark among its arguments. `mark` must still allow a hand-off.
 //  - Before the new instance is asked for, this process stops writing its log file (when it
 //    has one open), since the new instance truncates the same file; its later lines go to
 //    standard error. When the workspace service refuses, the file is reopened for appending,
@@ -23,8 +24,9 @@
 #include <vector>
 
 #include "application/Settings.h"
+#include "application/utils/RelaunchMark.h"
 
-int relaunch(int argc, char** argv, Settings& settings);
+int relaunch(int argc, char** argv, Settings& settings, const RelaunchMark& mark);
 
 // The launch arguments of the new instance (see above).
 std::vector<std::string> relaunchArguments(int argc, char** argv);

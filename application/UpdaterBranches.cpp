@@ -20,7 +20,7 @@ bool updateComponent(kelmor::net::NetQueue& queue, const std::optional<UpdateEnt
     return UpdateVorpelComponent(queue, *entry, name, target, stagingFolder(settings), window);
 }
 
-LauncherConfiguration::Instance thisInstance() { return LauncherConfiguration::relaunchedFromEnvironment(); }
+RelaunchMark thisInstance() { return RelaunchMark::fromEnvironment(); }
 
 }  // namespace
 
@@ -58,8 +58,9 @@ int runMacOSBranch(kelmor::net::NetQueue& queue, Window& window, Settings& setti
             kelmor::platform::showMessageBox(settings.msgUpdateNativeLauncherFailed, settings.messageTitle);
             return 1;
         }
-        // The relaunched bootstrap decides the components again, but without "--repair": a
-        // forced update of them happens now or not at all.
+        // The relaunched bootstrap decides the components again, but under the relaunch mark a
+        // forced update counts as a normal one there: a forced update of them happens now or
+        // not at all.
         if (settings.updateBehaviour != UpdateBehaviour::Force) return 0;
         UPDATE_CRUMB_INFO << "Forced update: the components follow the bootstrap in this run.";
     }

@@ -1,7 +1,6 @@
 #include "application/UpdaterHandoff.h"
 
 #include "application/Relaunch.h"
-#include "application/utils/LauncherConfiguration.h"
 #include "common/src/utils/SentryBuilders.h"
 #include "logging/Log.h"
 #include "platform/frameworks/Bundle.h"
@@ -38,7 +37,7 @@ bool runUpdater(fw::Task& updater) {
 
 }  // namespace
 
-int handOffToUpdater(int argc, char** argv, Settings& settings, bool relaunchedInstance) {
+int handOffToUpdater(int argc, char** argv, Settings& settings, const RelaunchMark& mark) {
     const std::string bundle = fw::Bundle::mainBundle()->bundlePath();
     fw::Task updater;
     updater.setCurrentDirectoryPath(bundle);
@@ -46,9 +45,10 @@ int handOffToUpdater(int argc, char** argv, Settings& settings, bool relaunchedI
     updater.setArguments(updaterArguments(bundle, settings, argc, argv));
     // The bootstrap drops the mark from its own environment at start (the launcher core must not
     // inherit it), so the updater of a relaunched instance is given it here.
-    if (relaunchedInstance) updater.setEnvironmentAdditions({{LauncherConfiguration::kRelaunchedVariable, "1"}});
+    if (const std::string text = mark.updaterText(); !text.empty())
+        updater.setEnvironmentAdditions({{RelaunchMark::kVariable, text}});
     if (!runUpdater(updater)) return 1;
 
     SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Updater succeeded and exited.";
-    return relaunch(argc, argv, settings);
+    return relaunch(argc, argv, settings, mark);
 }

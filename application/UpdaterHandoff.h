@@ -7,8 +7,10 @@
 //     --nativePath B --nativeStartupPath B/Contents --nativeExecutable <Settings::executablePath>
 // followed by argv[1] to argv[argc-1] of the process (not the two elements the settings
 // appended). The bootstrap's log file is never handed to it (it is close-on-exec). For a
-// relaunched instance the updater's environment carries the relaunch mark too, so it treats the
-// bootstrap as current and goes on to the components.
+// relaunched instance the updater's environment carries this instance's relaunch mark
+// (RelaunchMark.h), so it treats the bootstrap as current and a forced update as a normal one
+// and goes on to the components; a first instance's updater gets no mark. `mark` must still
+// allow a hand-off.
 //
 // Result, main's exit code: 1 when the updater cannot be started (missing, not executable), is
 // ended by a signal or exits with a status other than 0 (an error event each, no relaunch);
@@ -19,8 +21,9 @@
 #include <vector>
 
 #include "application/Settings.h"
+#include "application/utils/RelaunchMark.h"
 
-int handOffToUpdater(int argc, char** argv, Settings& settings, bool relaunchedInstance);
+int handOffToUpdater(int argc, char** argv, Settings& settings, const RelaunchMark& mark);
 
 // The updater's arguments for bundle folder `bundle` (see above).
 std::vector<std::string> updaterArguments(const std::string& bundle, const Settings& settings, int argc, char** argv);

@@ -48,7 +48,7 @@ int runWindowsBranch(kelmor::net::NetQueue& queue, Window& window, Settings& set
         UPDATE_LOG_INFO << "Triggering Windows repair flow";
         return 0;
     }
-    LauncherConfiguration configuration(queue, settings, LauncherConfiguration::relaunchedFromEnvironment());
+    LauncherConfiguration configuration(queue, settings, RelaunchMark::fromEnvironment());
     if (configuration.shouldUpdateBootstrap()) {
         UPDATE_CRUMB_INFO << "Updating bootstrap...";
         const auto& entry = configuration.bootstrapEntry;

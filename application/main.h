@@ -8,14 +8,14 @@
 // configuration (one product-manifest request on `queue`) and then, on macOS:
 //  - when the bootstrap must change: updates the bootstrap's folder (the application bundle)
 //    and returns 0, or 1 after an error event and a message box when that failed; under
-//    "--repair" (forced updates) it goes on to the components in the same run, because the
-//    relaunched bootstrap no longer carries that option;
+//    "--repair" (forced updates) it goes on to the components in the same run, because under
+//    the relaunch mark the relaunched bootstrap counts a forced update as a normal one;
 //  - otherwise (or then): updates the launcher core and then the Java runtime where the
 //    configuration asks for it, each with its message box on failure; 0, or 1 after the first
 //    failure (the runtime is not tried after a launcher failure). The launcher is not started.
-// A run in which nothing needs an update makes no window call and returns 0. A bootstrap that
-// was relaunched after an update (LauncherConfiguration::kRelaunchedVariable in the
-// environment, inherited from it) counts as current, so the components are updated.
+// A run in which nothing needs an update makes no window call and returns 0. Under the relaunch
+// mark of the bootstrap that started it (RelaunchMark.h, in the environment) the bootstrap
+// counts as current, so the components are updated, and a forced update counts as a normal one.
 // Windows and Linux have their own branches (UpdaterFlow.h); an unknown platform returns 1.
 //
 // The host must first start the network library and register the manifest types; opening a

@@ -24,6 +24,7 @@
 #include "application/UpdaterHandoff.h"
 #include "application/tasks/StartLibrary.h"
 #include "application/utils/LauncherConfiguration.h"
+#include "application/utils/RelaunchMark.h"
 #include "common/src/net/NetInit.h"
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/SentryAPI.h"
@@ -53,17 +54,17 @@ std::vector<std::string> argumentVector(int argc, char** argv, bool& launcherUi)
 // removed from the environment at once, before any thread exists, so that the launcher core and
 // anything it starts (a later bootstrap among them) never inherit it; the hand-off gives it to
 // the updater itself.
-LauncherConfiguration::Instance takeRelaunchMark() {
-    const LauncherConfiguration::Instance instance = LauncherConfiguration::relaunchedFromEnvironment();
-    ::unsetenv(LauncherConfiguration::kRelaunchedVariable);
-    return instance;
+RelaunchMark takeRelaunchMark() {
+    const RelaunchMark mark = RelaunchMark::fromEnvironment();
+    ::unsetenv(RelaunchMark::kVariable);
+    return mark;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     prepareProcess();
-    const LauncherConfiguration::Instance instance = takeRelaunchMark();
+    const RelaunchMark mark = takeRelaunchMark();
     sentry::sentryClient.setup(std::string("launcher-bootstrap@") + BuildConfig.version);
     SENTRY_BREADCRUMB(Info, startup) << KELMOR_LOG(Info) << "Running launcher bootstrap (version "
                                      << BuildConfig.version << ")";
@@ -90,10 +91,10 @@ int main(int argc, char** argv) {
     vorpel::init();
 
     kelmor::net::NetQueue queue;
-    LauncherConfiguration configuration(queue, settings, instance);
+    LauncherConfiguration configuration(queue, settings, mark);
     if (configuration.needsUpdate()) {
         SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "We need to update - starting the updater.";
-        return handOffToUpdater(argc, argv, settings, instance == LauncherConfiguration::Instance::Relaunched);
+        return handOffToUpdater(argc, argv, settings, mark);
     }
     if (StartLibrary(settings, argc, argv)) return 0;
     // The next run reinstalls the launcher and the runtime.

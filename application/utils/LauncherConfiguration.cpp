@@ -1,8 +1,6 @@
 #include "application/utils/LauncherConfiguration.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
@@ -85,26 +83,84 @@ std::string installedVersion(const kelmor::filesystem::path& folder) {
 // Decides one component and writes the decision's messages; `update` is set in every case.
 void determineUpdateFor(const std::map<std::string, std::vector<vorpel::Release>>& product,
                         vorpel::SelectionStrategy strategy, const UpdateBehaviour& behaviour, unsigned int clientId,
-                        const std::string& component, const std::string& currentVersion, bool& update,
-                        std::optional<UpdateEntry>& entry) {
+                        const std::string& component, const std::string& currentVersion, InstalledFrom installedFrom,
+                        bool& update, std::optional<UpdateEntry>& entry) {
     ComponentDecision decision =
-        decideComponentUpdate(product, strategy, behaviour, clientId, component, currentVersion);
+        decideComponentUpdate(product, strategy, behaviour, clientId, component, currentVersion, installedFrom);
     emit(decision.notes);
     update = decision.update;
     entry = std::move(decision.entry);
 }
 
-}  // namespace
-
-LauncherConfiguration::Instance LauncherConfiguration::relaunchedFromEnvironment() {
-    const char* value = std::getenv(kRelaunchedVariable);
-    return (value && std::strcmp(value, "1") == 0) ? Instance::Relaunched : Instance::First;
+// After a relaunch the updater before it has already done the repair that "--repair" forces;
+// forcing it again would hand off after every relaunch.
+UpdateBehaviour behaviourAfter(const RelaunchMark& mark, UpdateBehaviour asked) {
+    if (!mark.afterRelaunch() || asked != UpdateBehaviour::Force) return asked;
+    SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info)
+                                    << "The repair was done before the relaunch; forced updates count as normal ones.";
+    return UpdateBehaviour::Normal;
 }
 
-LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings)
-    : LauncherConfiguration(queue, settings, Instance::First) {}
+// Past the bound nothing hands off again, whatever keeps a component outdated (an updater that
+// reports success without installing, a version file that does not give back what was
+// written): what is still outdated is named once and left as it is.
+void stopAtTheBound(const RelaunchMark& mark, LauncherConfiguration& configuration) {
+    if (mark.mayHandOff() || !configuration.needsUpdate()) return;
+    std::string outdated;
+    const auto name = [&outdated](bool flag, const std::string& component) {
+        if (flag) outdated += (outdated.empty() ? "" : ", ") + component;
+    };
+    name(configuration.updateBootstrap, "launcher-bootstrap");
+    name(configuration.updateLauncherCore, "launcher-core");
+    name(configuration.updateLauncherJava, "launcher-java");
+    name(configuration.updateJavaRuntime, configuration.settings.jreName);
+    SENTRY_EVENT(Error) << KELMOR_LOG(Error) << "Still outdated after " << mark.handOffs()
+                        << " hand-offs to the updater: " << outdated << "; going on without updating.";
+    configuration.updateBootstrap = configuration.updateLauncherCore = false;
+    configuration.updateLauncherJava = configuration.updateJavaRuntime = false;
+}
 
-LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& runSettings, Instance instance)
+// The decisions of the three components under the relaunch mark, into `c`.
+void decideComponents(const std::map<std::string, std::vector<vorpel::Release>>& components,
+                      const Preferences& preferences, const RelaunchMark& mark, LauncherConfiguration& c) {
+    if (mark.malformed()) {
+        SENTRY_BREADCRUMB(Warning, update) << KELMOR_LOG(Warning) << "The relaunch mark " << RelaunchMark::kVariable
+                                           << " holds no hand-off count; it counts as " << mark.handOffs() << ".";
+    }
+    const UpdateBehaviour behaviour = behaviourAfter(mark, c.settings.updateBehaviour);
+    const auto decide = [&](const std::string& component, const std::string& current, InstalledFrom from, bool& update,
+                            std::optional<UpdateEntry>& entry) {
+        determineUpdateFor(components, preferences.strategy, behaviour, preferences.clientId, component, current, from,
+                           update, entry);
+    };
+
+    decide("launcher-bootstrap", BuildConfig.version, InstalledFrom::BuildNumber, c.updateBootstrap, c.bootstrapEntry);
+    if (mark.afterRelaunch() && c.updateBootstrap) {
+        // The updater reported success, yet the manifest still names another bootstrap: handing
+        // over again would relaunch for ever.
+        SENTRY_EVENT(Error) << KELMOR_LOG(Error)
+                            << "launcher-bootstrap still differs from its release after the relaunch; "
+                               "the running bootstrap is treated as current.";
+        c.updateBootstrap = false;
+    }
+    const InstalledFrom file = InstalledFrom::VersionFile;
+    if (kelmor::platform::shouldUseJar())
+        decide("launcher-java", installedVersion(c.settings.launcherDir), file, c.updateLauncherJava,
+               c.launcherJavaEntry);
+    else
+        decide("launcher-core", installedVersion(c.settings.launcherDir), file, c.updateLauncherCore,
+               c.launcherCoreEntry);
+    decide(c.settings.jreName, installedVersion(c.settings.runtimeDir), file, c.updateJavaRuntime, c.javaRuntimeEntry);
+    stopAtTheBound(mark, c);
+}
+
+}  // namespace
+
+LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings)
+    : LauncherConfiguration(queue, settings, RelaunchMark()) {}
+
+LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& runSettings,
+                                             const RelaunchMark& mark)
     : settings(runSettings) {
     const Preferences preferences = readPreferences(settings);
     const std::string address = manifestAddress(preferences.channel);
@@ -121,27 +177,7 @@ LauncherConfiguration::LauncherConfiguration(kelmor::net::NetQueue& queue, Setti
         SENTRY_EVENT(Error) << KELMOR_LOG(Error) << "Launcher manifest was not valid while checking for updates.";
         return;
     }
-    const auto& components = *product.components;
-    const auto decide = [&](const std::string& component, const std::string& current, bool& update,
-                            std::optional<UpdateEntry>& entry) {
-        determineUpdateFor(components, preferences.strategy, settings.updateBehaviour, preferences.clientId, component,
-                           current, update, entry);
-    };
-
-    decide("launcher-bootstrap", BuildConfig.version, updateBootstrap, bootstrapEntry);
-    if (instance == Instance::Relaunched && updateBootstrap) {
-        // The updater reported success, yet the manifest still names another bootstrap: handing
-        // over again would relaunch for ever.
-        SENTRY_EVENT(Error) << KELMOR_LOG(Error)
-                            << "launcher-bootstrap still differs from its release after the relaunch; "
-                               "the running bootstrap is treated as current.";
-        updateBootstrap = false;
-    }
-    if (kelmor::platform::shouldUseJar())
-        decide("launcher-java", installedVersion(settings.launcherDir), updateLauncherJava, launcherJavaEntry);
-    else
-        decide("launcher-core", installedVersion(settings.launcherDir), updateLauncherCore, launcherCoreEntry);
-    decide(settings.jreName, installedVersion(settings.runtimeDir), updateJavaRuntime, javaRuntimeEntry);
+    decideComponents(*product.components, preferences, mark, *this);
 }
 
 bool LauncherConfiguration::needsUpdate() const {

@@ -10,18 +10,20 @@
 // manifest leaves every entry absent and every flag false. Nothing changes the decision
 // afterwards. Every step is logged and recorded (category "update").
 //
-// A relaunched instance (the bootstrap started again after the updater succeeded) is built
-// with Instance::Relaunched: it treats the running bootstrap as current. Should the manifest
-// still ask for a different bootstrap, it records an error event instead of setting
-// updateBootstrap, so a bootstrap that the updater could not replace never hands over again
-// and again. The bootstrap marks the relaunch by setting the environment variable named by
-// kRelaunchedVariable to "1"; relaunchedFromEnvironment() reads it back.
+// The relaunch mark (RelaunchMark.h) says how many hand-offs to the updater came before this
+// process. After a relaunch the running bootstrap counts as current (should the manifest still
+// ask for another one, an error event is recorded instead of setting updateBootstrap) and a
+// forced update counts as a normal one, since the updater has just done the repair. Once the
+// mark reaches its bound, whatever is still outdated is named in one error event and every flag
+// is cleared, so needsUpdate() is false and the bootstrap starts the installed launcher core
+// instead of handing off once more.
 //
 // Main thread only. `settings` must outlive the object.
 #include <optional>
 #include <string>
 
 #include "application/Settings.h"
+#include "application/utils/RelaunchMark.h"
 #include "common/src/net/NetQueue.h"
 #include "common/src/vorpel/SelectionStrategy.h"
 #include "filesystem/path.h"
@@ -35,17 +37,9 @@ struct UpdateEntry {
 
 class LauncherConfiguration {
 public:
-    enum class Instance {
-        First,       // an ordinary start: the bootstrap is decided like every component
-        Relaunched,  // started again after a successful update: the bootstrap counts as current
-    };
-
-    static constexpr const char* kRelaunchedVariable = "KELMOR_RELAUNCHED";
-    // Relaunched when the variable holds exactly "1", else First.
-    static Instance relaunchedFromEnvironment();
-
+    // A first instance (no relaunch mark).
     LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings);
-    LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings, Instance instance);
+    LauncherConfiguration(kelmor::net::NetQueue& queue, Settings& settings, const RelaunchMark& mark);
     LauncherConfiguration(const LauncherConfiguration&) = delete;
     LauncherConfiguration& operator=(const LauncherConfiguration&) = delete;
 

@@ -1,5 +1,6 @@
 #include "application/utils/UpdateDecision.h"
 
+#include "application/utils/VersionFile.h"
 #include "common/src/vorpel/ReleaseSelection.h"
 
 namespace {
@@ -11,7 +12,7 @@ using sentry::Severity;
 std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector<vorpel::Release>>& product,
                                          vorpel::SelectionStrategy strategy, unsigned int clientId,
                                          const std::string& component, const std::string& currentVersion,
-                                         UpdateNotes& notes) {
+                                         InstalledFrom installedFrom, UpdateNotes& notes) {
     const auto found = product.find(component);
     if (found == product.end()) {
         notes.push_back(
@@ -25,6 +26,14 @@ std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector
     if (!release) {
         notes.push_back(
             UpdateNote::breadcrumb(Severity::Warning, "There is no " + component + " release to change to."));
+        return std::nullopt;
+    }
+    if (installedFrom == InstalledFrom::VersionFile && release->version.name.size() > kVersionFileLimit) {
+        notes.push_back(UpdateNote::event(Severity::Error, logging::Severity::Error,
+                                          "The " + component + " release is refused: its version name is " +
+                                              std::to_string(release->version.name.size()) +
+                                              " bytes long, and a version file gives back at most " +
+                                              std::to_string(kVersionFileLimit) + "."));
         return std::nullopt;
     }
     UpdateEntry entry{release->version.name, release->manifest.url, release->manifest.sha1};
@@ -43,9 +52,10 @@ std::optional<UpdateEntry> chooseRelease(const std::map<std::string, std::vector
 ComponentDecision decideComponentUpdate(const std::map<std::string, std::vector<vorpel::Release>>& product,
                                         vorpel::SelectionStrategy strategy, UpdateBehaviour behaviour,
                                         unsigned int clientId, const std::string& component,
-                                        const std::string& currentVersion) {
+                                        const std::string& currentVersion, InstalledFrom installedFrom) {
     ComponentDecision decision;
-    decision.entry = chooseRelease(product, strategy, clientId, component, currentVersion, decision.notes);
+    decision.entry =
+        chooseRelease(product, strategy, clientId, component, currentVersion, installedFrom, decision.notes);
     UpdateNotes& notes = decision.notes;
     if (!decision.entry) {
         notes.push_back(UpdateNote::breadcrumb(

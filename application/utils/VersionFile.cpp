@@ -6,11 +6,6 @@
 #include "filesystem/posix_filesystem.h"
 #include "logging/Log.h"
 
-namespace {
-// Version names are short; whatever a longer file holds beyond this is not read.
-constexpr unsigned long kVersionLimit = 128;
-}  // namespace
-
 void readComponentVersionFile(const kelmor::filesystem::path& file, std::string& version) {
     kelmor::filesystem::posix_filesystem fs;
     std::error_code ec;
@@ -21,7 +16,7 @@ void readComponentVersionFile(const kelmor::filesystem::path& file, std::string&
         return;
     }
     std::string text;
-    if (!fs.read_file(handle, text, kVersionLimit, ec)) {
+    if (!fs.read_file(handle, text, kVersionFileLimit, ec)) {
         SENTRY_BREADCRUMB(Info, update) << KELMOR_LOG(Info) << "Error reading component version from: " << file
                                         << ", Error message: " << ec.message();
         std::error_code ignored;

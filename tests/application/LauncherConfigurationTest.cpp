@@ -89,14 +89,13 @@ protected:
 
     // The settings of the run (work folder inside the test's folder), then the decision; the
     // standard output of the decision is kept in `printed`.
-    std::unique_ptr<LauncherConfiguration> decide(
-        std::vector<std::string> options = {},
-        LauncherConfiguration::Instance instance = LauncherConfiguration::Instance::First) {
+    std::unique_ptr<LauncherConfiguration> decide(std::vector<std::string> options = {},
+                                                  const RelaunchMark& mark = RelaunchMark()) {
         options.push_back("--workDir=" + work());
         args = argsWith(options);
         settings = std::make_unique<Settings>(args);
         ::testing::internal::CaptureStdout();
-        auto decision = std::make_unique<LauncherConfiguration>(queue, *settings, instance);
+        auto decision = std::make_unique<LauncherConfiguration>(queue, *settings, mark);
         printed = ::testing::internal::GetCapturedStdout();
         return decision;
     }
@@ -272,7 +271,7 @@ TEST_F(LauncherConfigurationRun, RelaunchedInstanceTreatsTheBootstrapAsCurrent) 
     EXPECT_TRUE(first->updateBootstrap);
     EXPECT_TRUE(capture.endingWith("after the relaunch; the running bootstrap is treated as current.").empty());
 
-    const auto relaunched = decide({}, LauncherConfiguration::Instance::Relaunched);
+    const auto relaunched = decide({}, RelaunchMark::fromText("1"));
     EXPECT_FALSE(relaunched->updateBootstrap);
     EXPECT_FALSE(relaunched->shouldUpdateBootstrap());
     expectEntry(relaunched->bootstrapEntry, newer);
@@ -283,17 +282,83 @@ TEST_F(LauncherConfigurationRun, RelaunchedInstanceTreatsTheBootstrapAsCurrent) 
     EXPECT_EQ(events[0].kind, "event");
 }
 
-TEST_F(LauncherConfigurationRun, RelaunchMarkIsReadFromTheEnvironment) {
-    using Instance = LauncherConfiguration::Instance;
-    struct Case {
-        const char* value;
-        Instance instance;
-    };
-    for (const Case& c : {Case{"1", Instance::Relaunched}, Case{nullptr, Instance::First}, Case{"0", Instance::First},
-                          Case{"", Instance::First}, Case{"yes", Instance::First}}) {
-        kelmor_test::ScopedEnv mark(LauncherConfiguration::kRelaunchedVariable, c.value);
-        EXPECT_EQ(LauncherConfiguration::relaunchedFromEnvironment(), c.instance) << (c.value ? c.value : "(unset)");
+// Under the mark the updater has already repaired: "--repair" counts as a normal update, so
+// current components are left alone; the first instance forces them.
+TEST_F(LauncherConfigurationRun, AfterARelaunchAForcedUpdateCountsAsANormalOne) {
+    startBackend();
+    release("launcher-bootstrap", BuildConfig.version);
+    release("launcher-core", "1.0");
+    release("jre-x64", "8u1");
+    writeFile("work/launcher/.version", "1.0");
+    writeFile("work/runtime/jre-x64/.version", "8u1");
+    const std::string doneText = "The repair was done before the relaunch; forced updates count as normal ones.";
+
+    const auto first = decide({"--repair"});
+    EXPECT_TRUE(first->updateBootstrap && first->updateLauncherCore && first->updateJavaRuntime);
+    EXPECT_TRUE(capture.endingWith(doneText).empty());
+
+    std::size_t done = 0, current = capture.endingWith("Bootstrap is current").size();
+    for (const char* value : {"1", "2", "junk"}) {
+        const auto relaunched = decide({"--repair"}, RelaunchMark::fromText(value));
+        EXPECT_FALSE(relaunched->needsUpdate()) << value;
+        EXPECT_EQ(capture.endingWith(doneText).size(), done += 1) << value;
+        EXPECT_EQ(capture.endingWith("Bootstrap is current").size(), current += 3) << value;
     }
+}
+
+// Past the bound whatever is still outdated stays so, named in one event; the entries stay known.
+TEST_F(LauncherConfigurationRun, PastTheBoundWhatIsStillOutdatedIsNamedAndNothingIsUpdated) {
+    startBackend();
+    release("launcher-bootstrap", BuildConfig.version);
+    const Expected core = release("launcher-core", "2.0");
+    release("jre-x64", "8u2");
+    writeFile("work/launcher/.version", "1.0");
+    writeFile("work/runtime/jre-x64/.version", "8u1");
+    const std::string named =
+        "Still outdated after 2 hand-offs to the updater: launcher-core, jre-x64; going on without updating.";
+
+    const struct {
+        const char* value;
+        bool updates;
+        bool malformed;
+    } cases[] = {
+        {nullptr, true, false}, {"1", true, false}, {"2", false, false}, {"7", false, false}, {"one", false, true}};
+    const std::string malformedText = "The relaunch mark KELMOR_RELAUNCHED holds no hand-off count; it counts as 2.";
+    std::size_t events = 0, malformed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        const auto decision = decide({}, RelaunchMark::fromText(c.value));
+        EXPECT_EQ(decision->needsUpdate(), c.updates);
+        EXPECT_EQ(decision->updateLauncherCore, c.updates);
+        EXPECT_EQ(decision->updateJavaRuntime, c.updates);
+        expectEntry(decision->launcherCoreEntry, core);
+        const auto found = capture.endingWith(named);
+        ASSERT_EQ(found.size(), events += c.updates ? 0 : 1);
+        if (!found.empty()) {
+            EXPECT_EQ(found.back().kind, "event");
+        }
+        EXPECT_EQ(capture.endingWith(malformedText).size(), malformed += c.malformed ? 1 : 0);
+    }
+}
+
+// The updater writes the whole name; reading back at most 128 bytes, a longer one would never
+// match, so the release is refused before anything is installed.
+TEST_F(LauncherConfigurationRun, AComponentReleaseWithANameLongerThanAVersionFileHoldsIsRefused) {
+    startBackend();
+    release("launcher-bootstrap", BuildConfig.version);
+    release("launcher-core", std::string(200, 'c'));
+    release("jre-x64", "8u1");
+    writeFile("work/launcher/.version", "1.0");
+    writeFile("work/runtime/jre-x64/.version", "8u1");
+
+    const auto decision = decide();
+    EXPECT_FALSE(decision->launcherCoreEntry);
+    EXPECT_FALSE(decision->needsUpdate());
+    const auto events = capture.endingWith(
+        "The launcher-core release is refused: its version name is 200 bytes long, and a version file gives back at "
+        "most 128.");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "event");
 }
 
 TEST_F(LauncherConfigurationRun, InvalidateVersionsRemovesBothVersionFiles) {

@@ -55,8 +55,8 @@ class DecisionTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DecisionTable, GivesTheFlagTheEntryAndTheMessages) {
     const Case& c = GetParam();
-    const ComponentDecision d =
-        decideComponentUpdate(c.product, SelectionStrategy::StableVersions, c.behaviour, 0, "comp", c.current);
+    const ComponentDecision d = decideComponentUpdate(c.product, SelectionStrategy::StableVersions, c.behaviour, 0,
+                                                      "comp", c.current, InstalledFrom::VersionFile);
     EXPECT_EQ(d.update, c.update);
     ASSERT_EQ(d.entry.has_value(), c.chosen != nullptr);
     if (c.chosen) {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateDecision, EntryCarriesTheChosenReleasesManifestAddressAndDigest) {
     const Product product{{"comp", {release("3.1")}}};
     const auto d = decideComponentUpdate(product, SelectionStrategy::StableVersions, UpdateBehaviour::Normal, 0, "comp",
-                                         "unknown");
+                                         "unknown", InstalledFrom::VersionFile);
     ASSERT_TRUE(d.entry);
     EXPECT_EQ(d.entry->url, "http://backend/3.1.json");
     EXPECT_EQ(d.entry->sha1, std::string(40, '3'));
@@ -179,12 +179,49 @@ TEST(UpdateDecision, StrategyAndClientIdentityChooseTheRelease) {
          "Deciding on update with strategy 2 and clientID 4294967295"},
     };
     for (const Pick& pick : picks) {
-        const auto d =
-            decideComponentUpdate(product, pick.strategy, UpdateBehaviour::Normal, pick.clientId, "comp", "x");
+        const auto d = decideComponentUpdate(product, pick.strategy, UpdateBehaviour::Normal, pick.clientId, "comp",
+                                             "x", InstalledFrom::VersionFile);
         ASSERT_TRUE(d.entry);
         EXPECT_EQ(d.entry->version, pick.chosen) << pick.deciding;
         ASSERT_FALSE(d.notes.empty());
         EXPECT_EQ(d.notes.front().text, pick.deciding);
+    }
+}
+
+// A name the version file cannot give back whole would read back as another version on every
+// later run, and the component would be installed again and again.
+TEST(UpdateDecision, AReleaseWhoseNameAVersionFileCannotHoldIsRefusedWhateverTheBehaviour) {
+    const std::string longest(128, 'n');
+    const std::string tooLong(200, 'n');
+    const std::string refusal =
+        "The comp release is refused: its version name is 200 bytes long, and a version file gives back at most 128.";
+    for (UpdateBehaviour behaviour : {UpdateBehaviour::Normal, UpdateBehaviour::Force}) {
+        // The selection picks the first complete release; the next one is not taken in its place.
+        const Product product{{"comp", {release(tooLong), release("2.0")}}};
+        const auto d = decideComponentUpdate(product, SelectionStrategy::StableVersions, behaviour, 0, "comp", "1.0",
+                                             InstalledFrom::VersionFile);
+        EXPECT_FALSE(d.entry);
+        EXPECT_FALSE(d.update);
+        ASSERT_EQ(d.notes.size(), 3u);
+        EXPECT_EQ(d.notes[0].text, kDeciding.substr(2));
+        EXPECT_EQ(d.notes[1].record, UpdateNote::Record::Event);
+        EXPECT_EQ(d.notes[1].recordSeverity, sentry::Severity::Error);
+        EXPECT_EQ(d.notes[1].logSeverity, logging::Severity::Error);
+        EXPECT_EQ(d.notes[1].text, refusal);
+        EXPECT_EQ(d.notes[2].text, "We cannot update comp because the manifest is not known.");
+    }
+
+    const struct {
+        std::string name;
+        InstalledFrom from;
+    } accepted[] = {{longest, InstalledFrom::VersionFile}, {tooLong, InstalledFrom::BuildNumber}};
+    for (const auto& a : accepted) {
+        const Product product{{"comp", {release(a.name)}}};
+        const auto d = decideComponentUpdate(product, SelectionStrategy::StableVersions, UpdateBehaviour::Normal, 0,
+                                             "comp", "1.0", a.from);
+        ASSERT_TRUE(d.entry) << a.name.size();
+        EXPECT_EQ(d.entry->version, a.name);
+        EXPECT_TRUE(d.update);
     }
 }
 

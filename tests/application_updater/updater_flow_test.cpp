@@ -195,7 +195,7 @@ TEST_F(UpdaterFlow, UnderRepairTheComponentsFollowTheBootstrapInTheSameRun) {
 }
 
 TEST_F(UpdaterFlow, ARelaunchedBootstrapCountsAsCurrentSoTheComponentsAreUpdated) {
-    ScopedEnv relaunched(LauncherConfiguration::kRelaunchedVariable, "1");
+    ScopedEnv relaunched(RelaunchMark::kVariable, "1");
     writeTree(bundle, kBundle);
     publish("launcher-bootstrap", "745", kNewBundle);  // a release the bootstrap could not become
     publish("launcher-core", "2.0", kCore);
@@ -207,6 +207,24 @@ TEST_F(UpdaterFlow, ARelaunchedBootstrapCountsAsCurrentSoTheComponentsAreUpdated
     EXPECT_EQ(releaseRequests("launcher-bootstrap", "745"), 0u);
     EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
     EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+}
+
+// The relaunched bootstrap passes "--repair" on to its updater; the first instance's updater has
+// already done the repair, so current components are not installed again.
+TEST_F(UpdaterFlow, UnderTheRelaunchMarkARepairCountsAsANormalUpdate) {
+    ScopedEnv relaunched(RelaunchMark::kVariable, "1");
+    publish("launcher-bootstrap", BuildConfig.version, kNewBundle);
+    publish("launcher-core", "2.0", kCore);
+    publish("jre-x64", "8u1", kRuntime);
+    writeFile(launcherDir() / ".version", "2.0");
+    writeFile(runtimeDir() / ".version", "8u0");
+
+    EXPECT_EQ(runMain({"--repair"}), 0);
+
+    EXPECT_EQ(releaseRequests("launcher-bootstrap", BuildConfig.version), 0u);
+    EXPECT_EQ(releaseRequests("launcher-core", "2.0"), 0u);
+    EXPECT_EQ(readFile(runtimeDir() / ".version"), "8u1");
+    EXPECT_EQ(window.callsStartingWith("setTitle("), (Calls{"setTitle(Updating Java runtime...)"}));
 }
 
 TEST_F(UpdaterFlow, ABootstrapTargetThatIsNotTheBundleIsRefused) {

@@ -16,6 +16,7 @@
 
 #include "application/BuildConfig.h"
 #include "application/utils/LauncherConfiguration.h"
+#include "application/utils/RelaunchMark.h"
 #include "tests/application_updater/private_network.h"
 #include "tests/fixtures/content_backend_process.h"
 #include "tests/fixtures/home_environment.h"
@@ -152,7 +153,7 @@ protected:
     fs::path bundle = temp.path() / "Applications" / "Orvalinth.app";
     fs::path executable = bundle / "Contents" / "MacOS" / "launcher";
     ScopedEnv homeVariable{"HOME", home.c_str()};
-    ScopedEnv relaunchedVariable{LauncherConfiguration::kRelaunchedVariable, nullptr};
+    ScopedEnv relaunchedVariable{RelaunchMark::kVariable, nullptr};
     std::unique_ptr<fixtures::ContentBackendProcess> backend;
     fs::path startFolder;
 };

@@ -26,6 +26,55 @@ protected:
         return arguments;
     }
 
+    // How often the product manifest was served so far.
+    long manifestFetches() const {
+        std::string path(1, '/');
+        path.append(builtInManifestPath()).push_back('"');
+        const auto requests = backend_->requestLog();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&path](const std::string& line) { return line.find(path) != std::string::npos; });
+    }
+
+    // The two ends a run may reach: the installed (outdated) core starts, or, with no core at
+    // all, the failure path.
+    struct End {
+        const char* name;
+        bool coreInstalled;
+    };
+    static constexpr End kEnds[] = {{"installed core runs", true}, {"no core: the failure path", false}};
+
+    // A fresh sandbox with "core-0" installed (or only its version file) and `offered` served.
+    void prepare(const End& end, const Offered& offered) {
+        freshSandbox();
+        EXPECT_TRUE(backend_->reset());
+        serve(offered);
+        installCurrent("core-0");
+        if (!end.coreInstalled) std::filesystem::remove_all(sandbox().launcherDir() + "/launcher.bundle");
+    }
+
+    // The core ran, or the failure path showed its box and removed the version files; once.
+    void expectEndShownOnce(const End& end, const RunResult& result) const {
+        const std::string box = "Orvalinth Launcher\nCouldn't load launcher core from ";
+        const auto first = result.err.find(box);
+        EXPECT_EQ(first != std::string::npos, !end.coreInstalled) << result.err;
+        EXPECT_EQ(first, result.err.rfind(box)) << "more than one box:\n" << result.err;
+        EXPECT_EQ(sandbox().coreReport().isObject(), end.coreInstalled) << result.err;
+        EXPECT_EQ(std::filesystem::exists(sandbox().launcherDir() + "/.version"), end.coreInstalled);
+        EXPECT_EQ(std::filesystem::exists(sandbox().runtimeDir() + "/.version"), end.coreInstalled);
+    }
+
+    // Releases made of real trees in `trees`, for the built updater: the bootstrap at its build
+    // number, the sample core named `coreVersion` and a runtime "jre-1".
+    bool publishTrees(const std::string& trees, const std::string& coreVersion) const {
+        sandbox().installCore(sample_core::bundles::sample, trees + "/core");
+        sandbox().writeFile(trees + "/bootstrap/Contents/MacOS/placeholder", "unused");
+        sandbox().writeFile(trees + "/runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
+        const std::vector<std::string> product = {"--product", builtInManifestPath()};
+        return backend_->makeRelease(trees + "/bootstrap", "launcher-bootstrap", BuildConfig.version, product) &&
+               backend_->makeRelease(trees + "/core", "launcher-core", coreVersion, product) &&
+               backend_->makeRelease(trees + "/runtime", "jre-x64", "jre-1", product);
+    }
+
     std::string updatedVersionFile(const std::string& folder, const std::string& version) const {
         return "write " + folder + "/.version\t" + version;
     }
@@ -96,14 +145,14 @@ TEST_F(UpdateNeeded, ARelaunchNeverRepeatsTheUpdateThatStartedIt) {
         const char* name;
         Offered offered;
         std::vector<std::string> own;
-        std::vector<std::string> coreArguments;  // after the program's path
     } cases[] = {
-        // "--repair" forces every component; the relaunch leaves it out.
-        {"repair", Offered{}, {"--repair", "--workDir", "WORKDIR"}, {"--workDir", "WORKDIR"}},
-        {"repair spelt otherwise", Offered{}, {"--REPAIRING"}, {}},
+        // "--repair" forces every component; the relaunch passes it on, and under the relaunch
+        // mark it counts as a normal update.
+        {"repair", Offered{}, {"--repair", "--workDir", "WORKDIR"}},
+        {"repair spelt otherwise", Offered{}, {"--REPAIRING"}},
         // A bootstrap release that the updater cannot make current (its name is not the build
         // number): the relaunched instance counts the bootstrap as current.
-        {"bootstrap release never current", Offered{.bootstrap = std::string("9999")}, {}, {}},
+        {"bootstrap release never current", Offered{.bootstrap = std::string("9999")}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,15 +161,117 @@ TEST_F(UpdateNeeded, ARelaunchNeverRepeatsTheUpdateThatStartedIt) {
         installCurrent();
         sandbox().setUpdaterScript({"exit 0"});
         auto own = c.own;
-        auto coreArguments = c.coreArguments;
-        for (auto* list : {&own, &coreArguments})
-            std::replace(list->begin(), list->end(), std::string("WORKDIR"), sandbox().dataFolder());
+        std::replace(own.begin(), own.end(), std::string("WORKDIR"), sandbox().dataFolder());
 
         const RunResult result = sandbox().run(own, {}, {}, std::chrono::seconds(30));
         ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
-        expectRelaunchedCoreRun(result, coreArguments);
-        EXPECT_EQ(sandbox().updaterRuns().size(), 1u);
+        expectRelaunchedCoreRun(result, own);
+        const auto runs = sandbox().updaterRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].arguments, expectedUpdaterArguments(own));
     }
+}
+
+// The settings take the element after "--workDir" as its value and also as an option of its
+// own; the relaunched instance and the core must read the same folder as the first instance.
+TEST_F(UpdateNeeded, ARepairThatIsAlsoTheWorkFolderReachesTheRelaunchedInstanceAndTheCoreUnchanged) {
+    serve(Offered{});
+    const std::string gameData = canonical(sandbox().bundle()) + "/Contents/--repair";
+    installIn(gameData);
+    sandbox().setUpdaterScript({"exit 0"});
+    const std::vector<std::string> own = {"--workDir", "--repair", "-psn_0_1"};
+
+    const RunResult result = sandbox().run(own, {}, {}, std::chrono::seconds(30));
+    ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, builtInAddress() + "\n" + builtInAddress() + "\n");
+    const auto runs = sandbox().updaterRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, expectedUpdaterArguments(own));
+    const Json::Value report = sandbox().coreReport(gameData);
+    ASSERT_TRUE(report.isObject()) << result.err;
+    std::vector<std::string> coreArguments = {sandbox().executable()};
+    coreArguments.insert(coreArguments.end(), own.begin(), own.end());
+    EXPECT_EQ(texts(report["arguments"]), coreArguments);
+    EXPECT_EQ(report["gameDataDir"].asString(), gameData);
+}
+
+// Whatever keeps a component outdated, the chain ends after two hand-offs: the third instance
+// names what is still outdated and starts the installed core, or ends on the failure path when
+// there is none, exactly once.
+TEST_F(UpdateNeeded, AnUpdaterThatSucceedsWithoutUpdatingEndsTheChainAfterTwoHandOffs) {
+    for (const End& end : kEnds) {
+        SCOPED_TRACE(end.name);
+        prepare(end, Offered{});
+        sandbox().setUpdaterScript({"exit 0"});
+
+        const RunResult result = sandbox().run({"--lockDir=/l"}, {}, {}, std::chrono::seconds(30));
+        ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+        // The first instance's status: its relaunch succeeded. The last one's is not seen.
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const std::string address = builtInAddress() + "\n";
+        EXPECT_EQ(result.out, address + address + address);
+        EXPECT_EQ(manifestFetches(), 3);
+        const auto runs = sandbox().updaterRuns();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].relaunched, "unset");
+        EXPECT_EQ(runs[1].relaunched, "1");
+        const auto messages = log();
+        EXPECT_TRUE(hasMessage(messages,
+                               "Still outdated after 2 hand-offs to the updater: launcher-core; going on "
+                               "without updating."))
+            << result.err;
+        EXPECT_EQ(count(messages, "Running launcher bootstrap (version "), 1);
+        expectEndShownOnce(end, result);
+        if (end.coreInstalled) {
+            EXPECT_EQ(messages.back(), "Launcher ended with 0");
+            EXPECT_EQ(sandbox().coreReport()["lockDir"].asString(), "/l");
+        }
+    }
+}
+
+// The updater writes the whole name, the bootstrap reads back at most 128 bytes: a release whose
+// name is longer is refused where it is chosen, so nothing is handed off for it.
+TEST_F(UpdateNeeded, ACoreReleaseNamedLongerThanAVersionFileHoldsIsRefusedAndTheRunEndsAtOnce) {
+    const std::string longName(200, 'c');
+    for (const End& end : kEnds) {
+        SCOPED_TRACE(end.name);
+        prepare(end, Offered{.core = longName});
+        // What the real updater would do with the release.
+        sandbox().setUpdaterScript({updatedVersionFile(sandbox().launcherDir(), longName), "exit 0"});
+
+        const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(30));
+        ASSERT_TRUE(result.allEnded) << "still relaunching after 30 s";
+        EXPECT_EQ(result.exitStatus, end.coreInstalled ? 0 : 1) << result.err;
+        EXPECT_EQ(result.out, builtInAddress() + "\n");
+        EXPECT_EQ(manifestFetches(), 1);
+        EXPECT_TRUE(sandbox().updaterRuns().empty());
+        EXPECT_TRUE(hasMessage(log(),
+                               "The launcher-core release is refused: its version name is 200 bytes long, "
+                               "and a version file gives back at most 128."));
+        expectEndShownOnce(end, result);
+    }
+}
+
+// Both sides decide alike: with the built updater the runtime is installed and the core release
+// with the long name is refused by the updater too, so the relaunched instance runs the
+// installed core.
+TEST_F(UpdateNeeded, TheBuiltUpdaterRefusesTheLongNamedReleaseToo) {
+    freshSandbox(BootstrapSandbox::Updater::Built);
+    if (!std::filesystem::exists(sandbox().updaterPlace())) GTEST_SKIP() << "the build has no updater";
+    installCurrent("core-0", "jre-0");
+    const kelmor_test::TempFolder trees;
+    ASSERT_TRUE(publishTrees(trees.path().string(), std::string(200, 'c')));
+
+    const RunResult result = sandbox().run({}, {}, {}, std::chrono::seconds(60));
+    ASSERT_TRUE(result.allEnded) << "still relaunching after 60 s";
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // The bootstrap, its updater, the relaunched bootstrap.
+    EXPECT_EQ(manifestFetches(), 3) << ::testing::PrintToString(backend_->requestLog());
+    EXPECT_EQ(sandbox().readFile(sandbox().launcherDir() + "/.version").value_or(""), "core-0");
+    EXPECT_EQ(sandbox().readFile(sandbox().runtimeDir() + "/.version").value_or(""), "jre-1");
+    EXPECT_TRUE(sandbox().coreReport().isObject()) << result.err;
+    EXPECT_EQ(log().back(), "Launcher ended with 0");
 }
 
 TEST_F(UpdateNeeded, AChainOfUpdatesEndsInTheCoreAndTheRelaunchedInstancesUpdaterIsMarked) {
@@ -153,13 +304,7 @@ TEST_F(UpdateNeeded, TheBuiltUpdaterInstallsTheNewCoreWhichTheRelaunchedInstance
     // The installed core would not even load; the release brings a working one.
     installCurrent("core-1", "jre-1", sample_core::bundles::abi2);
     const kelmor_test::TempFolder trees;
-    sandbox().installCore(sample_core::bundles::sample, trees / "core");
-    sandbox().writeFile(trees / "bootstrap/Contents/MacOS/placeholder", "unused");
-    sandbox().writeFile(trees / "runtime/jre.bundle/Contents/Home/bin/java", "#!/bin/sh\n");
-    const std::vector<std::string> product = {"--product", builtInManifestPath()};
-    ASSERT_TRUE(backend_->makeRelease(trees / "bootstrap", "launcher-bootstrap", BuildConfig.version, product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "core", "launcher-core", "core-2", product));
-    ASSERT_TRUE(backend_->makeRelease(trees / "runtime", "jre-x64", "jre-1", product));
+    ASSERT_TRUE(publishTrees(trees.path().string(), "core-2"));
 
     const RunResult result = sandbox().run({});
     ASSERT_TRUE(result.allEnded);
