@@ -30,14 +30,16 @@
 // decoding LZMA on the way; it reports 0 to 10 for the manifest and 10 to 100 for the file.
 //
 // decompressFile decodes the LZMA-alone file `source` into `destination` through a temporary
-// file beside it; a bad stream (or, with the longer form, decoded bytes whose SHA-1 differs)
-// gives `std::errc::no_message_available` and leaves `destination` as it was.
+// file beside it; a bad stream (or, with the longer form, decoded bytes other than expected)
+// gives `std::errc::no_message_available`, output beyond the expected size
+// `std::errc::file_too_large`, and either leaves `destination` as it was.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
 
+#include "application/tasks/PlacedFile.h"
 #include "application/utils/LauncherConfiguration.h"
 #include "common/src/net/NetQueue.h"
 #include "filesystem/base_filesystem.h"
@@ -72,7 +74,8 @@ bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry,
 
 std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                                const kelmor::filesystem::path& destination);
-// The same, with the SHA-1 the decoded bytes must have and the executable bit to give the file.
+// The same, with the size and SHA-1 the decoded bytes must have and the executable bit to give
+// the file.
 std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
-                               const kelmor::filesystem::path& destination, const std::string& expectedSha1,
+                               const kelmor::filesystem::path& destination, const expected_content& expected,
                                bool executable);
