@@ -18,9 +18,12 @@
 //  - nothing in the folder changes unless every download succeeded; its ".version" is removed
 //    before the first operation, so an update that stops halfway never claims a version (the
 //    caller writes it after a success);
-//  - a file is decoded or copied beside its destination and renamed into place once whole and,
-//    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
-//    leaves the operations before it applied and runs none after it;
+//  - a file is decoded or copied beside its destination and renamed into place once whole and
+//    once its bytes have the size and SHA-1 its release gives (writing stops as soon as more
+//    would come); a failed operation leaves the operations before it applied and runs none
+//    after it;
+//  - a release holding a name or path too long for the filesystem of the target folder is
+//    refused as an invalid manifest before anything is downloaded or changed;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused
 //    unless they are this user's own (see StagingGuard.h); after a failure the staging folder
 //    keeps what was downloaded, except downloads that failed.

@@ -160,7 +160,8 @@ TEST(PlacedNames, UpTo255BytesAreDecodedAndCopiedIntoPlace) {
             writeFile(destination, "the old version\n");
             placed_file placed(P(destination));
             const path source = P(folder.path() / (lzma ? "lzma" : "raw"));
-            std::error_code ec = lzma ? placed.decode(fs, source, expected, false) : placed.copy(fs, source, expected, false);
+            std::error_code ec =
+                lzma ? placed.decode(fs, source, expected, false) : placed.copy(fs, source, expected, false);
             if (!ec) ec = placed.commit(fs);
             EXPECT_FALSE(ec) << length << (lzma ? " lzma: " : " raw: ") << ec.message();
             EXPECT_EQ(readFile(destination), bytes) << length << (lzma ? " lzma" : " raw");

@@ -335,8 +335,8 @@ TEST_F(ComponentUpdate, ANameOrPathTheDiskCannotHoldIsRefusedBeforeAnythingChang
                                      "file.").size(),
                   1u)
             << c.name;
-        EXPECT_NE(errors.find("path " + c.path.substr(0, 100)), std::string::npos) << c.name << ": " << errors.substr(0, 300);
-        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.name << ": " << errors.substr(0, 300);
+        EXPECT_NE(errors.find("path " + c.path.substr(0, 100)), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.name << ": " << errors;
         auto unchanged = treeA;
         unchanged[".version"] = describeTree(target())[".version"];
         EXPECT_EQ(describeTree(target()), unchanged) << c.name;
