@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "application/tasks/PlacedFile.h"
@@ -27,13 +29,11 @@ struct staged_file {
 
 // Pseudo-random bytes (incompressible, like most of an installed tree by size).
 std::string noise(std::size_t size) {
+    std::mt19937_64 generator(42);
     std::string out(size, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (char& c : out) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        c = static_cast<char>(x & 0xff);
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const std::uint64_t word = generator();
+        std::memcpy(&out[i], &word, 8);
     }
     return out;
 }
