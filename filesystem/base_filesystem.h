@@ -17,6 +17,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/param.h>
+
 #include "filesystem/file_status.h"
 #include "filesystem/path.h"
 
@@ -113,7 +115,7 @@ public:
     // A folder that appears while it runs (made by another thread) counts as created.
     bool recursive_mkdir(const path& p, std::error_code& ec) const;
     // Absolute, without ".", ".." or links; the entry must exist. A chain of more than
-    // `max_link_substitutions` links fails with ELOOP.
+    // `max_link_substitutions` links fails with ELOOP, as a lookup by the system does.
     path canonical(const path& p, std::error_code& ec) const;
     // Like canonical, but the trailing part of p need not exist.
     path weakly_canonical(const path& p, std::error_code& ec) const;
@@ -122,7 +124,14 @@ public:
     // A rooted p unchanged, otherwise absolute_path(base) joined with p.
     path absolute_path(const path& p, const path& base, std::error_code& ec) const;
 
+    // The links one lookup of a path by the system follows, the first included, before it fails
+    // with ELOOP: MAXSYMLINKS on macOS (32). Linux follows 40 (its kernel's own MAXSYMLINKS),
+    // whatever glibc's <sys/param.h> says (20).
+#if defined(__linux__)
     static constexpr int max_link_substitutions = 40;
+#else
+    static constexpr int max_link_substitutions = MAXSYMLINKS;
+#endif
 };
 
 }  // namespace kelmor::filesystem

@@ -96,6 +96,8 @@ VorpelDownloadHandler::VorpelDownloadHandler(const std::string& expectedSha1, co
       decompress(decode) {}
 
 bool VorpelDownloadHandler::write_decoded(std::string_view chunk) {
+    if (decompress && chunk.size() > maxDecoded - decoded) return false;
+    decoded += chunk.size();
     if (!file.openIfNotOpen()) return false;
     if (file.write(chunk)) return true;
     file.closeQuietly();
@@ -129,6 +131,7 @@ bool VorpelDownloadHandler::acceptAttempt(kelmor::net::NetRequest* request) {
 int VorpelDownloadHandler::finish(kelmor::net::NetRequest* request) {
     if (acceptAttempt(request)) return kDone;
     received = 0;
+    decoded = 0;
     hash = SHA1();
     decoder.reset();
     file.closeQuietly();

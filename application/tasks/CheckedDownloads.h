@@ -135,6 +135,10 @@ public:
     // they fail the transfer at once instead of filling the disk. Counted per attempt.
     std::uint64_t maxBytes = UINT64_MAX;
     std::uint64_t received = 0;
+    // The size of the file a decoded download gives: a stream that decodes to more fails the
+    // transfer as soon as more would be written. Counted per attempt.
+    std::uint64_t maxDecoded = UINT64_MAX;
+    std::uint64_t decoded = 0;
 
 private:
     // True when the attempt that just ended produced the whole, closed file.

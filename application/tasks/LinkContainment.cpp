@@ -12,6 +12,8 @@ using kelmor::filesystem::path;
 // link, the link's content in its place. A link that leads to nothing is followed all the same,
 // since whatever appears at its target later is what it will open.
 path resolveEntry(const base_filesystem& fs, path p, std::error_code& ec) {
+    // Each pass replaces at most one link, the first one included, as a lookup by the system
+    // counts them.
     for (int substitutions = 0; substitutions <= base_filesystem::max_link_substitutions; ++substitutions) {
         if (p.components.empty()) return fs.weakly_canonical(p, ec);
         const std::string leaf = p.components.back();

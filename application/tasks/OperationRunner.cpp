@@ -24,8 +24,6 @@ constexpr int max_threads = 8;
 // disk never holds many new files beside their old versions at once.
 constexpr std::size_t window_per_thread = 4;
 
-const std::string no_sha1;
-
 // A file that another user owns could be changed by them after it was checked: only the user's
 // own may become part of the component by a move, anything else is copied.
 bool mayMove(const staging_folder* staging, const path& source) {
@@ -66,10 +64,11 @@ int operation_runner::defaultThreads() {
     return std::clamp(static_cast<int>(cores), 1, max_threads);
 }
 
-const std::string& operation_runner::decodedSha1(const vorpel::update_operation& op) const {
-    if (op.type != vorpel::UpdateOperationType::Decompress) return no_sha1;
+std::optional<expected_content> operation_runner::expectedContent(const vorpel::update_operation& op) const {
+    if (!isContentOperation(op)) return std::nullopt;
     const auto found = release_.files.find(op.destination);
-    return found == release_.files.end() ? no_sha1 : found->second.sha1;
+    if (found == release_.files.end()) return std::nullopt;
+    return expected_content{found->second.size, found->second.sha1};
 }
 
 bool operation_runner::finishStep(const vorpel::update_operation& op, std::size_t index, std::size_t count,
@@ -96,7 +95,7 @@ bool operation_runner::run(const std::vector<vorpel::update_operation>& operatio
             }
         }
         UPDATE_LOG_INFO << describeOperation(op, target_);
-        if (!finishStep(op, i, count_, applyOperation(fs_, op, target_, decodedSha1(op), staging_))) return false;
+        if (!finishStep(op, i, count_, applyOperation(fs_, op, target_, expectedContent(op), staging_))) return false;
         ++i;
     }
     return true;
@@ -121,10 +120,9 @@ bool operation_runner::runContent(const std::vector<vorpel::update_operation>& o
     const auto submitNext = [&] {
         const std::size_t k = submitted++;
         const vorpel::update_operation& op = operations[first + k];
-        const std::string& sha1 = decodedSha1(op);
         const bool move = movable[k];
-        const auto prepare = [this, &op, &sha1, &slot = placed[k], move] {
-            return move ? slot.adopt(fs_, op.source, op.executable) : prepareContent(fs_, op, sha1, slot);
+        const auto prepare = [this, &op, expected = expectedContent(op), &slot = placed[k], move] {
+            return move ? slot.adopt(fs_, op.source, op.executable) : prepareContent(fs_, op, expected, slot);
         };
         if (pool) {
             prepared[k] = pool->addTask(prepare, static_cast<long long>(k));

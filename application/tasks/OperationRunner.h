@@ -17,9 +17,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "application/tasks/PlacedFile.h"
 #include "common/src/vorpel/Release.h"
 #include "common/src/vorpel/UpdateSolution.h"
 #include "filesystem/base_filesystem.h"
@@ -29,7 +31,7 @@ class staging_folder;
 
 class operation_runner {
 public:
-    // `release` is the target release (for the SHA-1 of decoded files); `threads` below 2 runs
+    // `release` is the target release (for the size and SHA-1 of each file); `threads` below 2 runs
     // every step on the calling thread. Staged sources are reached through `staging` when given.
     operation_runner(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& target,
                      const vorpel::release& release, std::function<void(double)> progress, int threads,
@@ -46,7 +48,7 @@ private:
 
     bool runContent(const std::vector<vorpel::update_operation>& operations, std::size_t first, std::size_t end);
     bool finishStep(const vorpel::update_operation& op, std::size_t index, std::size_t count, const std::error_code& ec);
-    const std::string& decodedSha1(const vorpel::update_operation& op) const;
+    std::optional<expected_content> expectedContent(const vorpel::update_operation& op) const;
 
     const kelmor::filesystem::base_filesystem& fs_;
     const kelmor::filesystem::path target_;

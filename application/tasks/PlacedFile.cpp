@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "application/tasks/StagingGuard.h"
 #include "filesystem/temporary_name.h"
 #include "util/LZMADecoder.h"
@@ -13,6 +15,7 @@ using kelmor::filesystem::base_filesystem;
 using kelmor::filesystem::file_handle;
 using kelmor::filesystem::path;
 using kelmor::filesystem::random_temporary_suffix;
+using kelmor::filesystem::beside;
 
 // Staged LZMA files are read in pieces of this size, copied ones in larger ones: a decoder
 // piece is consumed in one call, while a plain copy is bound by the number of system calls.
@@ -44,21 +47,61 @@ std::error_code read_pieces(const base_filesystem& fs, file_handle& source, unsi
     }
 }
 
+// The bytes of a prepared file on their way into it: counted, and hashed when a digest is
+// expected, so that content other than the release's is refused while it arrives, before more
+// than the release's size reaches the disk.
+class checked_output {
+public:
+    checked_output(const base_filesystem& fs, file_handle& out, const std::optional<expected_content>& expected)
+        : fs_(fs), out_(out), expected_(expected) {}
+
+    // False once writing failed or the bytes would pass the expected size (see `error`).
+    bool write(std::string_view bytes) {
+        if (expected_ && bytes.size() > expected_->size - written_) {
+            error_ = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
+        if (expected_) digest_.update(bytes.data(), bytes.size());
+        written_ += bytes.size();
+        if (!fs_.write_file(out_, bytes.data(), bytes.size(), error_)) fail_quietly_as_io(error_);
+        return !error_;
+    }
+
+    const std::error_code& error() const { return error_; }
+
+    // After the last byte: whether they were all the expected ones.
+    bool complete() {
+        return !expected_ || (written_ == expected_->size && digest_.final() == expected_->sha1);
+    }
+
+private:
+    const base_filesystem& fs_;
+    file_handle& out_;
+    const std::optional<expected_content>& expected_;
+    SHA1 digest_;
+    std::uint64_t written_ = 0;
+    std::error_code error_;
+};
+
 }  // namespace
+
+file_handle createBeside(const base_filesystem& fs, const path& destination, path& temporary, std::error_code& ec) {
+    file_handle out;
+    for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+        const path candidate = beside(destination, random_temporary_suffix());
+        out = fs.open_file(candidate, "wbx", ec);
+        if (!ec) {
+            temporary = candidate;
+            return out;
+        }
+        if (ec != std::errc::file_exists) return out;
+    }
+    return out;
+}
 
 std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handle& out) {
     std::error_code ec;
-    // Created exclusively ("x"): an entry of that name, planted or left over, is never written
-    // through; another name is tried.
-    for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const path candidate = path::fromAbstractPath(destination_.toAbstractPath() + random_temporary_suffix());
-        out = fs.open_file(candidate, "wbx", ec);
-        if (!ec) {
-            temporary_ = candidate;
-            return ec;
-        }
-        if (ec != std::errc::file_exists) return ec;
-    }
+    out = createBeside(fs, destination_, temporary_, ec);
     return ec;
 }
 
@@ -86,47 +129,41 @@ std::error_code placed_file::finishTemporary(const base_filesystem& fs, file_han
     return ec;
 }
 
-std::error_code placed_file::decode(const base_filesystem& fs, const path& source, const std::string& expectedSha1,
-                                    bool executable) {
+std::error_code placed_file::decode(const base_filesystem& fs, const path& source,
+                                    const std::optional<expected_content>& expected, bool executable) {
     file_handle in;
     file_handle out;
     std::error_code ec = openSourceAndTemporary(fs, source, in, out);
     if (ec) return ec;
 
-    std::error_code writing;
-    SHA1 digest;
-    LZMADecoder decoder([&](std::string_view chunk) {
-        digest.update(chunk.data(), chunk.size());
-        if (!fs.write_file(out, chunk.data(), chunk.size(), writing)) fail_quietly_as_io(writing);
-        return !writing;
-    });
+    checked_output output(fs, out, expected);
+    LZMADecoder decoder([&](std::string_view chunk) { return output.write(chunk); });
     bool refused = false;
     ec = read_pieces(fs, in, decode_piece, [&](const std::string& piece) {
         refused = !decoder.write(piece);
         return !refused;
     });
-    // A refused piece is the stream's fault unless the sink failed to write.
-    if (!ec && writing) ec = writing;
+    // A refused piece is the stream's fault unless the sink refused the bytes.
+    if (!ec && output.error()) ec = output.error();
     if (!ec && refused) ec = bad_stream();
     if (!ec && !decoder.finish()) ec = bad_stream();
-    if (!ec && !expectedSha1.empty() && digest.final() != expectedSha1) ec = bad_stream();
+    if (!ec && !output.complete()) ec = bad_stream();
 
     std::error_code ignored;
     fs.close_file(in, ignored);
     return finishTemporary(fs, out, ec, executable);
 }
 
-std::error_code placed_file::copy(const base_filesystem& fs, const path& source, bool executable) {
+std::error_code placed_file::copy(const base_filesystem& fs, const path& source,
+                                  const std::optional<expected_content>& expected, bool executable) {
     file_handle in;
     file_handle out;
     std::error_code ec = openSourceAndTemporary(fs, source, in, out);
     if (ec) return ec;
-    std::error_code writing;
-    ec = read_pieces(fs, in, copy_piece, [&](const std::string& piece) {
-        if (!fs.write_file(out, piece.data(), piece.size(), writing)) fail_quietly_as_io(writing);
-        return !writing;
-    });
-    if (!ec) ec = writing;
+    checked_output output(fs, out, expected);
+    ec = read_pieces(fs, in, copy_piece, [&](const std::string& piece) { return output.write(piece); });
+    if (!ec) ec = output.error();
+    if (!ec && !output.complete()) ec = bad_stream();
     std::error_code ignored;
     fs.close_file(in, ignored);
     return finishTemporary(fs, out, ec, executable);

@@ -8,11 +8,13 @@
 // The preparation of several files may run on several threads at once (any thread may use a
 // posix_filesystem); each commit is one rename, which the driver makes in plan order.
 //
-// Example: decode "staging/ab12..." for "bin/run", checked against the file's SHA-1:
+// Example: decode "staging/ab12..." for "bin/run", checked against the file's release entry:
 //     placed_file placed(target / "bin/run");
-//     std::error_code ec = placed.decode(fs, staged, expectedSha1, true);
+//     std::error_code ec = placed.decode(fs, staged, expected_content{entry.size, entry.sha1}, true);
 //     if (!ec) ec = placed.commit(fs);   // on failure the destination still holds the old file
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,20 +23,28 @@
 
 class staging_folder;
 
+// What the release says a file holds. A decode or copy checked against it never writes more
+// than `size` bytes (the step fails with `std::errc::file_too_large` as soon as more would
+// come), and refuses other bytes, or fewer, with `std::errc::no_message_available`.
+struct expected_content {
+    std::uint64_t size = 0;
+    std::string sha1;
+};
+
 class placed_file {
 public:
     // With `staging`, a source that is a file of that folder is read, or moved, through it.
     explicit placed_file(kelmor::filesystem::path destination, const staging_folder* staging = nullptr)
         : destination_(std::move(destination)), staging_(staging) {}
 
-    // Decodes the LZMA-alone file `source` into the temporary file. With a non-empty
-    // `expectedSha1` the decoded bytes must have that digest. A bad or truncated stream, like a
-    // wrong digest, gives `std::errc::no_message_available`, and no temporary file stays.
+    // Decodes the LZMA-alone file `source` into the temporary file, checked against `expected`
+    // when given. A bad or truncated stream, like content other than expected, gives
+    // `std::errc::no_message_available`; no temporary file stays after any failure.
     std::error_code decode(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
-                           const std::string& expectedSha1, bool executable);
-    // Copies `source` into the temporary file as it is.
+                           const std::optional<expected_content>& expected, bool executable);
+    // Copies `source` into the temporary file as it is, checked against `expected` when given.
     std::error_code copy(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
-                         bool executable);
+                         const std::optional<expected_content>& expected, bool executable);
     // Takes `source` itself as the prepared file (it must lie on the destination's filesystem, be
     // needed nowhere else and, when staged, be the user's own): the commit then moves it instead
     // of copying it.
@@ -62,6 +72,13 @@ private:
     const staging_folder* staging_;
     bool adopted_ = false;
 };
+
+// Creates a new file beside `destination` (its name shortened by `beside` when it is long) with
+// a random suffix, exclusively: an entry of that name, planted or left over, is never written
+// through; a clash is retried with another suffix. On success `temporary` names the new file.
+kelmor::filesystem::file_handle createBeside(const kelmor::filesystem::base_filesystem& fs,
+                                             const kelmor::filesystem::path& destination,
+                                             kelmor::filesystem::path& temporary, std::error_code& ec);
 
 // Whether a rename can move `file` into `folder` (both exist and lie on one filesystem).
 bool onSameFilesystem(const kelmor::filesystem::path& file, const kelmor::filesystem::path& folder);

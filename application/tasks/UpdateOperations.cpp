@@ -36,20 +36,21 @@ std::string describeOperation(const vorpel::update_operation& op, const path& ta
 }
 
 std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const std::string& decodedSha1, placed_file& placed) {
-    if (op.type == UpdateOperationType::Decompress) return placed.decode(fs, op.source, decodedSha1, op.executable);
-    return placed.copy(fs, op.source, op.executable);
+                               const std::optional<expected_content>& expected, placed_file& placed) {
+    if (op.type == UpdateOperationType::Decompress) return placed.decode(fs, op.source, expected, op.executable);
+    return placed.copy(fs, op.source, expected, op.executable);
 }
 
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const path& target, const std::string& decodedSha1, const staging_folder* staging) {
+                               const path& target, const std::optional<expected_content>& expected,
+                               const staging_folder* staging) {
     std::error_code ec;
     const path inTarget = target / op.destination;
     switch (op.type) {
         case UpdateOperationType::CopyFile:
         case UpdateOperationType::Decompress: {
             placed_file placed(inTarget, staging);
-            ec = prepareContent(fs, op, decodedSha1, placed);
+            ec = prepareContent(fs, op, expected, placed);
             if (!ec) ec = placed.commit(fs);
             return ec;
         }

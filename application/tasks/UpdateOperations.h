@@ -8,8 +8,9 @@
 //
 // CopyFile and Decompress produce the file beside its destination first (placed_file), so
 // `prepareContent` may run on another thread ahead of the step and `commitContent` is the step's
-// visible effect. Decompress checks the decoded bytes against `decodedSha1`.
+// visible effect. Both check the bytes they write against `expected`, the file's release entry.
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -24,10 +25,11 @@ bool isContentOperation(const vorpel::update_operation& op);
 
 // For a content step: writes the new file beside T/D (into `placed`, made for T/D).
 std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const std::string& decodedSha1, placed_file& placed);
+                               const std::optional<expected_content>& expected, placed_file& placed);
 
 // Any step at once; a content step is prepared and committed here, reaching a staged source
 // through `staging` when given.
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const kelmor::filesystem::path& target, const std::string& decodedSha1,
+                               const kelmor::filesystem::path& target,
+                               const std::optional<expected_content>& expected,
                                const staging_folder* staging = nullptr);

@@ -1,5 +1,6 @@
 #include "application/tasks/UpdateVorpelComponent.h"
 
+#include "application/tasks/PlacedFile.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/VorpelUpdate.h"
 #include "application/tasks/WindowProgress.h"
@@ -7,23 +8,29 @@
 
 namespace {
 
+// The new version goes into a file of its own beside ".version", which then replaces it in one
+// rename: whatever stands at ".version" (a link the release made, say) is replaced, never
+// written through, and a reader sees the old text or the new one.
 bool writeVersionFile(const kelmor::filesystem::path& file, const std::string& version) {
     kelmor::filesystem::posix_filesystem fs;
     std::error_code ec;
-    kelmor::filesystem::file_handle handle = fs.open_file(file, "wb", ec);
+    kelmor::filesystem::path written;
+    kelmor::filesystem::file_handle handle = createBeside(fs, file, written, ec);
     if (ec || handle.empty()) {
         UPDATE_CRUMB_ERROR << "Error opening: " << file.toUnixyPath() << ", Error message: " << ec.message();
         return false;
     }
+    std::error_code ignored;
     if (!fs.write_file(handle, version.data(), version.size(), ec) || ec) {
         UPDATE_CRUMB_ERROR << "Error writing component version to: " << file.toUnixyPath()
                            << ", Error message: " << ec.message();
-        std::error_code ignored;
         fs.close_file(handle, ignored);
+        fs.remove_impl(written, ignored);
         return false;
     }
-    if (!fs.close_file(handle, ec) || ec) {
+    if (!fs.close_file(handle, ec) || ec || !fs.rename(written, file, ec) || ec) {
         UPDATE_CRUMB_ERROR << "Error closing: " << file.toUnixyPath() << ", Error message: " << ec.message();
+        fs.remove_impl(written, ignored);
         return false;
     }
     return true;

@@ -79,6 +79,9 @@ bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry,
         UPDATE_CRUMB_ERROR << "The source for the requested file (" << file << ") has no compression this updater knows.\n";
         return false;
     }
+    // Decoded on the way, the file never grows past the size its release gives it.
+    if (auto* handler = dynamic_cast<VorpelDownloadHandler*>(request->handler.get()))
+        handler->maxDecoded = found->second.size;
     if (runToCompletion(queue, request)) return true;
     UPDATE_CRUMB_ERROR << "The requested file (" << file << ") has failed to download to " << destination.toUnixyPath()
                        << "\n";

@@ -10,6 +10,7 @@
 #include "application/tasks/CheckedDownloads.h"
 #include "application/tasks/LinkContainment.h"
 #include "application/tasks/OperationRunner.h"
+#include "application/tasks/PathLimits.h"
 #include "application/tasks/StagingGuard.h"
 #include "application/tasks/UpdateProgress.h"
 #include "application/tasks/UpdateRecords.h"
@@ -150,7 +151,8 @@ bool component_update::fetchManifest() {
         return false;
     }
     targetRelease_ = vorpel::release::fromVorpelManifestContents(body);
-    if (!targetRelease_.valid || !sizesAddUp(targetRelease_)) {
+    if (!targetRelease_.valid || !sizesAddUp(targetRelease_) ||
+        !fitsPathLimits(targetRelease_, target_, pathLimitsOf(target_))) {
         UPDATE_CRUMB_ERROR << "Specified file is not a valid manifest or there was an error while reading the file.";
         return false;
     }
@@ -165,9 +167,12 @@ bool component_update::inspect() {
         UPDATE_CRUMB_ERROR << target_ << " could not be created as a directory. Error: " << ec.message();
         return false;
     }
-    current_ = vorpel::release::fromInspectedFolder(fs_, target_, ec);
+    std::string finding;
+    current_ = vorpel::release::fromInspectedFolder(fs_, target_, ec, finding);
     if (!current_.valid) {
-        UPDATE_CRUMB_ERROR << "Inspection of " << target_ << " failed. Error: " << ec.message();
+        // A walk that stopped at an entry it cannot describe leaves no error code: name the entry.
+        UPDATE_CRUMB_ERROR << "Inspection of " << target_
+                           << " failed. Error: " << (ec || finding.empty() ? ec.message() : finding);
         return false;
     }
     UPDATE_CRUMB_INFO << "Staging path: " << staging_;

@@ -18,9 +18,12 @@
 //  - nothing in the folder changes unless every download succeeded; its ".version" is removed
 //    before the first operation, so an update that stops halfway never claims a version (the
 //    caller writes it after a success);
-//  - a file is decoded or copied beside its destination and renamed into place once whole and,
-//    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
-//    leaves the operations before it applied and runs none after it;
+//  - a file is decoded or copied beside its destination and renamed into place once whole and
+//    once its bytes have the size and SHA-1 its release gives (writing stops as soon as more
+//    would come); a failed operation leaves the operations before it applied and runs none
+//    after it;
+//  - a release holding a name or path too long for the filesystem of the target folder is
+//    refused as an invalid manifest before anything is downloaded or changed;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused
 //    unless they are this user's own, and are held open from then on: the lock file, every
 //    staged file and the clean-up are reached through them, so renaming a folder above them
@@ -32,14 +35,16 @@
 // decoding LZMA on the way; it reports 0 to 10 for the manifest and 10 to 100 for the file.
 //
 // decompressFile decodes the LZMA-alone file `source` into `destination` through a temporary
-// file beside it; a bad stream (or, with the longer form, decoded bytes whose SHA-1 differs)
-// gives `std::errc::no_message_available` and leaves `destination` as it was.
+// file beside it; a bad stream (or, with the longer form, decoded bytes other than expected)
+// gives `std::errc::no_message_available`, output beyond the expected size
+// `std::errc::file_too_large`, and either leaves `destination` as it was.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
 
+#include "application/tasks/PlacedFile.h"
 #include "application/utils/LauncherConfiguration.h"
 #include "common/src/net/NetQueue.h"
 #include "filesystem/base_filesystem.h"
@@ -79,7 +84,8 @@ bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry,
 
 std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                                const kelmor::filesystem::path& destination);
-// The same, with the SHA-1 the decoded bytes must have and the executable bit to give the file.
+// The same, with the size and SHA-1 the decoded bytes must have and the executable bit to give
+// the file.
 std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
-                               const kelmor::filesystem::path& destination, const std::string& expectedSha1,
+                               const kelmor::filesystem::path& destination, const expected_content& expected,
                                bool executable);

@@ -75,5 +75,19 @@ TEST_F(SingleFile, AFailedDownloadNamesItsDestination) {
     EXPECT_FALSE(fs::exists(work() / "out.bin"));
 }
 
+TEST_F(SingleFile, AStreamThatDecodesBeyondTheFileSizeIsRefused) {
+    ServedRelease edited(backend, entry);
+    // About 10 KB that decode to 64 MiB of zeros, served for a file of 50,000 bytes.
+    const fs::path bomb = work() / "bomb.lzma";
+    const std::string command = "head -c 67108864 /dev/zero | xz --format=lzma -c > '" + bomb.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    edited.document["files"]["docs/big text.txt"]["downloads"]["lzma"] = edited.addObject(readFile(bomb));
+    entry = edited.publish("bomb");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(get("docs/big text.txt", work() / "out.txt"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(work() / "out.txt"));
+}
+
 }  // namespace
 }  // namespace update_test

@@ -2,11 +2,15 @@
 // content backend, and the folder afterwards compared with B's tree.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "application/tasks/StagingGuard.h"
+#include "filesystem/base_filesystem.h"
 #include "tests/application_tasks/UpdateRunner.h"
 
 namespace update_test {
@@ -285,6 +289,116 @@ TEST_F(ComponentUpdate, ABadLzmaStreamFailsItsStepAndNoLaterStepRuns) {
     EXPECT_FALSE(fs::is_symlink(target() / "link"));  // later ones never ran
     EXPECT_FALSE(fs::exists(target() / "bin" / "tool") && (fs::status(target() / "bin" / "tool").permissions() &
                                                             fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST_F(ComponentUpdate, AnLzmaStreamThatDecodesBeyondTheFileSizeFailsItsStepAtThatSize) {
+    installA();
+    ServedRelease edited = servedB();
+    // A stream of about 10 KB that holds 64 MiB of zeros, served for big.txt (60,000 bytes).
+    const fs::path bomb = work() / "bomb.lzma";
+    const std::string command = "head -c 67108864 /dev/zero | xz --format=lzma -c > '" + bomb.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    edited.document["files"]["big.txt"]["downloads"]["lzma"] = edited.addObject(readFile(bomb));
+    RecordCapture records;
+    ::testing::internal::CaptureStderr();
+    const RunRecord record = run(edited.publish("bomb"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(record.result);
+    const std::string message = std::make_error_code(std::errc::file_too_large).message();
+    EXPECT_EQ(records.crumbsWith("] Update failed for: big.txt, Error: " + message).size(), 1u)
+        << ::testing::PrintToString(records.crumbs());
+    EXPECT_FALSE(fs::exists(target() / "big.txt"));
+    EXPECT_TRUE(temporaryLeftovers(target()).empty());
+}
+
+// Found while the operations run, such an entry would leave the folder half updated.
+TEST_F(ComponentUpdate, ANameOrPathTheDiskCannotHoldIsRefusedBeforeAnythingChanges) {
+    installA();
+    writeFile(target() / ".version", "1.0");
+    std::string deep;
+    while (deep.size() < 5000) deep += std::string(40, 'd') + "/";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;  // the first entry that cannot be placed (a folder above the file, say) says so
+    } cases[] = {{"name of 256 bytes", "folder/" + std::string(252, 'n') + ".txt", " has a name longer than 255 bytes"},
+                 {"path of 5000 bytes", deep + "f.txt", " is too long for the disk of "}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(backend.reset());
+        ServedRelease edited = servedB();
+        Json::Value file;
+        file["type"] = "file";
+        file["downloads"]["raw"] = edited.addObject("cannot be placed\n");
+        edited.document["files"][c.path] = file;
+        RecordCapture records;
+        ::testing::internal::CaptureStderr();
+        const RunRecord record = run(edited.publish("limits"));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(record.result) << c.name;
+        EXPECT_EQ(records.crumbsWith("] Specified file is not a valid manifest or there was an error while reading the "
+                                     "file.").size(),
+                  1u)
+            << c.name;
+        EXPECT_NE(errors.find("path " + c.path.substr(0, 100)), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.name << ": " << errors;
+        auto unchanged = treeA;
+        unchanged[".version"] = describeTree(target())[".version"];
+        EXPECT_EQ(describeTree(target()), unchanged) << c.name;
+        EXPECT_EQ(readFile(target() / ".version"), "1.0") << c.name;
+        EXPECT_EQ(requestedPaths(backend).size(), 1u) << c.name;  // the manifest alone
+    }
+}
+
+std::string linkName(int i) {
+    std::string name = "l";
+    name += std::to_string(i);
+    return name;
+}
+
+// l1 -> l2 -> ... -> ln -> keep.txt: a lookup of l1 by the system follows n links.
+TEST_F(ComponentUpdate, ALinkChainIsInstalledAsFarAsTheSystemFollowsItAndALongerOneChangesNothing) {
+    installA();
+    const int longest = kelmor::filesystem::base_filesystem::max_link_substitutions;
+    for (const int length : {longest + 1, longest}) {
+        ServedRelease edited(backend, entryA);
+        for (int i = 1; i <= length; ++i) {
+            Json::Value link;
+            link["type"] = "link";
+            link["target"] = i == length ? std::string("keep.txt") : linkName(i + 1);
+            edited.document["files"][linkName(i)] = link;
+        }
+        RecordCapture records;
+        ::testing::internal::CaptureStderr();
+        const RunRecord record = run(edited.publish(linkName(length)));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(records.crumbsWith("leads outside").empty()) << length;
+        if (length > longest) {
+            EXPECT_FALSE(record.result);
+            EXPECT_EQ(records.crumbsWith("] Specified file is not a valid manifest").size(), 1u);
+            EXPECT_EQ(describeTree(target()), treeA);
+        } else {
+            EXPECT_TRUE(record.result);
+            EXPECT_EQ(readFile(target() / "l1"), "the same in both\n");
+        }
+    }
+    // The disk agrees: one link more, and the system refuses the lookup.
+    fs::create_symlink("l1", target() / "l0");
+    errno = 0;
+    EXPECT_EQ(::open((target() / "l0").c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, ELOOP);
+}
+
+TEST_F(ComponentUpdate, AnEntryTheInspectionCannotDescribeIsNamedInItsRecord) {
+    installA();
+    ASSERT_EQ(::mkfifo((target() / "pipe").c_str(), 0600), 0);
+    RecordCapture records;
+    ::testing::internal::CaptureStderr();
+    const RunRecord record = run(entryB);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(record.result);
+    EXPECT_EQ(records.crumbsWith(" failed. Error: " + (target() / "pipe").string() + " is a fifo").size(), 1u)
+        << ::testing::PrintToString(records.crumbs());
+    EXPECT_TRUE(fs::is_fifo(target() / "pipe"));
 }
 
 struct HostileEdit {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "filesystem/base_filesystem.h"
 #include "tests/application_updater/step_watch.h"
 #include "tests/application_updater/updater_run.h"
 #include "util/SHA1.h"
@@ -149,6 +150,25 @@ const HostileCase kCases[] = {
          t.replaceReleaseManifest(R"({"files": {"l": {"type": "link", "target": "../../../../etc/passwd"}}})");
      },
      {}, 1, ""},
+    {"ReleaseNameLongerThanTheDiskTakes",
+     [](HostileInput& t) { t.replaceReleaseManifest(releaseWithFile(std::string(256, 'n'))); }, {}, 1,
+     "not a valid manifest"},
+    {"ReleaseLinkChainLongerThanTheSystemFollows",
+     [](HostileInput& t) {
+         const int length = kelmor::filesystem::base_filesystem::max_link_substitutions + 1;
+         const auto name = [](int i) {
+             std::string text = "l";
+             text += std::to_string(i);
+             return text;
+         };
+         std::string files;
+         for (int i = 1; i <= length; ++i) {
+             files += files.empty() ? "\"" : ", \"";
+             files += name(i) + R"(": {"type": "link", "target": ")" + (i == length ? "." : name(i + 1)) + "\"}";
+         }
+         t.replaceReleaseManifest("{\"files\": {" + files + "}}");
+     },
+     {}, 1, "not a valid manifest"},
     {"ReleaseDigestNotHex",
      [](HostileInput& t) {
          std::string text = readFile(t.releaseFile());

@@ -52,6 +52,43 @@ TEST_F(UpdaterFlow, LauncherThenRuntimeAreUpdatedAndTheirVersionsWrittenExactly)
     EXPECT_EQ(releaseRequests("jre-x64", "8u1"), 1u);
 }
 
+TEST_F(UpdaterFlow, AVersionFileThatTheReleaseMadeALinkIsReplacedNotWrittenThrough) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    Tree core = kCore;
+    core[".version"] = "->t.txt";
+    core["t.txt"] = "the release's own text";
+    publish("launcher-core", "2.0", core);
+    publish("jre-x64", "8u1", kRuntime);
+    writeFile(launcherDir() / ".version", "1.0");
+
+    EXPECT_EQ(runMain(), 0);
+
+    EXPECT_EQ(readFile(launcherDir() / "t.txt"), "the release's own text");
+    EXPECT_FALSE(fs::is_symlink(launcherDir() / ".version"));
+    EXPECT_EQ(readFile(launcherDir() / ".version"), "2.0");
+    for (const auto& entry : fs::directory_iterator(launcherDir()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(UpdaterFlow, AVersionFileThatCannotTakeItsPlaceIsRecordedAsAFailedClose) {
+    publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
+    Tree core = kCore;
+    core[".version/inside.txt"] = "the release made .version a folder";
+    publish("launcher-core", "2.0", core);
+    publish("jre-x64", "8u1", kRuntime);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runMain(), 1);
+    ::testing::internal::GetCapturedStderr();
+
+    const std::string record = "Error closing: " + (launcherDir() / ".version").string() +
+                               ", Error message: " + std::make_error_code(std::errc::is_a_directory).message();
+    EXPECT_EQ(countContaining(reports.lines(), record), 1u);
+    EXPECT_EQ(readFile(launcherDir() / ".version" / "inside.txt"), "the release made .version a folder");
+    for (const auto& entry : fs::directory_iterator(launcherDir()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(UpdaterFlow, AConsoleWindowGetsTheByteCountsAndEndsItsLineBeforeOkAndAfterEachTask) {
     publish("launcher-bootstrap", kCurrentBootstrap, kBundle);
     publish("launcher-core", "2.0", kCore);

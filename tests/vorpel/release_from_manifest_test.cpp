@@ -160,6 +160,30 @@ TEST(ReleaseFromManifest, FromAFileReadsTheWholeText) {
     EXPECT_FALSE(missing.valid);
 }
 
+// A chain of links l1 -> l2 -> ... -> ln -> file, which a lookup by the system follows n times.
+std::string linkName(int i) {
+    std::string name = "l";
+    name += std::to_string(i);
+    return name;
+}
+
+std::vector<std::pair<std::string, std::string>> linkChain(int n) {
+    std::vector<std::pair<std::string, std::string>> entries{{"file", rawFile()}};
+    for (int i = 1; i <= n; ++i) entries.emplace_back(linkName(i), linkEntry(i == n ? "file" : linkName(i + 1)));
+    return entries;
+}
+
+TEST(ReleaseFromManifest, LinkChainsAreTakenAsLongAsTheSystemFollowsThemAndNoLonger) {
+    const int longest = kelmor::filesystem::base_filesystem::max_link_substitutions;
+    const built fits = fromText(manifest(linkChain(longest)));
+    EXPECT_TRUE(fits.r.valid) << fits.errors;
+    EXPECT_EQ(fits.errors, "");
+    const built tooLong = fromText(manifest(linkChain(longest + 1)));
+    EXPECT_FALSE(tooLong.r.valid);
+    // Only the first link is one link too many from its end.
+    EXPECT_EQ(tooLong.errors, "symlink l1 target l2 does not resolve inside the release...\n");
+}
+
 // Every entry of this corpus would have the updater write, link or stage outside the folders it
 // owns, or makes no sense as one tree. Each must give an invalid release, and so no plan.
 struct Hostile {

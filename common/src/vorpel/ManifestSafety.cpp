@@ -13,14 +13,16 @@
 #include "common/src/vorpel/NameClashes.h"
 #include "common/src/vorpel/ProblemLine.h"
 #include "common/src/vorpel/Release.h"
+#include "filesystem/base_filesystem.h"
 
 namespace vorpel {
 namespace {
 
 using kelmor::filesystem::path;
 
-// Links followed while resolving one target; a longer chain is a loop.
-constexpr int max_link_hops = 40;
+// Links followed while resolving one link, itself included: as many as a lookup by the system
+// follows, so that a release whose links pass here resolves on the disk as well.
+constexpr int max_link_hops = kelmor::filesystem::base_filesystem::max_link_substitutions;
 
 bool holdsNul(const path& p) {
     for (const std::string& name : p.components) {
@@ -148,7 +150,7 @@ void checkLinkTargets(release& r) {
         // A link's target is read from the folder that holds the link, which is reached through
         // the release's links too: a folder spelt in another case may be one of them.
         std::vector<int> at;
-        int hops = 0;
+        int hops = 1;  // the link itself is the first the system follows
         if (staysInside(links, at, link.parent_path(), hops) && staysInside(links, at, target, hops)) continue;
         detail::writeProblemLine("symlink ", link, " target ", printableText(target.toUnixyPath()),
                                  " does not resolve inside the release...\n");

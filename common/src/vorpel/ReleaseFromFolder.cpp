@@ -26,6 +26,26 @@ struct hashed_file {
 
 constexpr int hashing_threads = 8;
 
+// What an entry the release model cannot hold is, for the finding of a failed inspection.
+const char* kindName(file_type type) {
+    switch (type) {
+    case file_type::block:
+        return "block device";
+    case file_type::character:
+        return "character device";
+    case file_type::fifo:
+        return "fifo";
+    case file_type::socket:
+        return "socket";
+    default:
+        return "entry of an unknown kind";
+    }
+}
+
+void noteFinding(std::string& finding, std::string text) {
+    if (finding.empty()) finding = std::move(text);
+}
+
 long long hashingPriority(std::uint64_t size) {
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
     return static_cast<long long>(size < largest ? size : largest);
@@ -34,7 +54,7 @@ long long hashingPriority(std::uint64_t size) {
 // Walks the tree on the calling thread, queueing every regular file for hashing. Returns false
 // when the walk had to stop.
 bool walk(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher& cache,
-          threadpool::Worker<hashed_file>& hashing, release& r, std::error_code& ec) {
+          threadpool::Worker<hashed_file>& hashing, release& r, std::error_code& ec, std::string& finding) {
     const auto rootNames = root.components.size();
     for (kelmor::filesystem::recursive_directory_iterator it(fs, root, ec); !it.at_end(); ++it) {
         if (ec) {
@@ -81,17 +101,19 @@ bool walk(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher&
         }
         default:
             writeProblemLine(full, " is something we can't handle yet\n");
+            noteFinding(finding, full.toUnixyPath() + " is a " + kindName(status.type));
             return false;
         }
     }
     return true;
 }
 
-void collect(threadpool::Worker<hashed_file>& hashing, release& r) {
+void collect(threadpool::Worker<hashed_file>& hashing, release& r, std::string& finding) {
     for (hashed_file& done : hashing.consumeResults()) {
         if (done.entry.sha1.empty()) {
             // The digest of nothing would pass for an empty file and hide the damage.
             writeProblemLine("could not read ", done.full, " to hash it\n");
+            noteFinding(finding, done.full.toUnixyPath() + " could not be read");
             r.valid = false;
             continue;
         }
@@ -99,20 +121,23 @@ void collect(threadpool::Worker<hashed_file>& hashing, release& r) {
     }
 }
 
-release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher& cache, std::error_code& ec) {
+release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher& cache, std::error_code& ec,
+                std::string& finding) {
     release r;
     ec.clear();
+    finding.clear();
     try {
         threadpool::Worker<hashed_file> hashing("sha1_worker", hashing_threads);
-        if (!walk(fs, root, cache, hashing, r, ec)) r.valid = false;
+        if (!walk(fs, root, cache, hashing, r, ec, finding)) r.valid = false;
         if (ec) {
             writeProblemLine("Failed to iterate over the ", root, " directory: ", ec.message(), "\n");
             r.valid = false;
         }
-        collect(hashing, r);
+        collect(hashing, r, finding);
     } catch (const std::exception& e) {
         // No thread for the pool, or no memory: the folder could not be described.
         writeProblemLine("Inspection of ", root, " failed: ", e.what(), "\n");
+        noteFinding(finding, e.what());
         r.valid = false;
     }
     return r;
@@ -121,14 +146,21 @@ release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1C
 }  // namespace
 
 release release::fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root, std::error_code& ec) {
+    std::string finding;
+    return fromInspectedFolder(fs, root, ec, finding);
+}
+
+release release::fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root, std::error_code& ec,
+                                     std::string& finding) {
     Sha1Cacher cache(fs);
-    return inspect(fs, root, cache, ec);
+    return inspect(fs, root, cache, ec, finding);
 }
 
 release release::fromInspectedFolderWithPersistentCache(kelmor::filesystem::base_filesystem& fs, const path& root,
                                                         const path& cacheFile, std::error_code& ec) {
     Sha1Cacher cache(fs, cacheFile);
-    return inspect(fs, root, cache, ec);
+    std::string finding;
+    return inspect(fs, root, cache, ec, finding);
 }
 
 }  // namespace vorpel
