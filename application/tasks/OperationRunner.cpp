@@ -1,5 +1,9 @@
 #include "application/tasks/OperationRunner.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <future>
 #include <optional>
@@ -81,8 +85,14 @@ operation_runner::operation_runner(const kelmor::filesystem::base_filesystem& fs
     : fs_(fs), target_(target), release_(release), progress_(std::move(progress)), threads_(threads) {}
 
 int operation_runner::defaultThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, max_threads);
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+    // A process held to fewer cores (taskset, a container's cpuset) would only crowd them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+    return std::clamp(cores, 1, max_threads);
 }
 
 const std::string& operation_runner::decodedSha1(const vorpel::update_operation& op) const {

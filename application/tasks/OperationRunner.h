@@ -43,7 +43,7 @@ public:
     // True when every operation succeeded; a failure has been recorded.
     bool run(const std::vector<vorpel::update_operation>& operations);
 
-    // The pool size used by the driver: the machine's cores, at most 8.
+    // The pool size used by the driver: the cores this process may run on, at most 8.
     static int defaultThreads();
 
 private:
