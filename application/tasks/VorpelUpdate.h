@@ -19,8 +19,10 @@
 //    before the first operation, so an update that stops halfway never claims a version (the
 //    caller writes it after a success);
 //  - a file is decoded or copied beside its destination and renamed into place once whole and,
-//    for LZMA content, once its decoded bytes have the release's SHA-1; a failed operation
-//    leaves the operations before it applied and runs none after it;
+//    for LZMA content, once its decoded bytes have the release's SHA-1; a file or link that the
+//    release keeps at its path is replaced by such a rename, never removed first (unless the
+//    disk has no room for both); a failed operation leaves the operations before it applied and
+//    runs none after it;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused
 //    unless they are this user's own (see StagingGuard.h); after a failure the staging folder
 //    keeps what was downloaded, except downloads that failed.
