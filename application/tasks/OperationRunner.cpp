@@ -177,8 +177,9 @@ bool operation_runner::runContent(const std::vector<vorpel::update_operation>& o
         const std::size_t k = submitted++;
         const vorpel::update_operation& op = operations[first + k];
         placed[k] = placed_file(target_ / op.destination);
-        moving[k] = choice.moves(first + k);
-        const auto prepare = [this, &op, &slot = placed[k], move = moving[k]] {
+        const bool move = choice.moves(first + k);
+        moving[k] = move;
+        const auto prepare = [this, &op, &slot = placed[k], move] {
             return move ? slot.adopt(fs_, op.source, op.executable) : prepareEntry(fs_, op, decodedSha1(op), slot);
         };
         if (pool) {
