@@ -52,7 +52,9 @@ struct LZMADecoder::State {
 LZMADecoder::LZMADecoder(Sink sink) : LZMADecoder(std::move(sink), to_standard_error) {}
 
 LZMADecoder::LZMADecoder(Sink sink, Report report)
-    : sink_(std::move(sink)), report_(report ? std::move(report) : to_standard_error), state_(std::make_unique<State>()) {}
+    : sink_(std::move(sink)),
+      report_(report ? std::move(report) : to_standard_error),
+      state_(std::make_unique<State>()) {}
 
 LZMADecoder::~LZMADecoder() = default;
 

@@ -5,8 +5,8 @@
 // nor the decoded data is held whole; the dictionary size comes from the header.
 //
 // Callers may rely on:
-// - write() returns false after any failure, which has been reported on standard error and
-//   has already reset the decoder: the next bytes are read as a new header.
+// - write() returns false after any failure, which has been reported (on standard error, see
+//   below) and has already reset the decoder: the next bytes are read as a new header.
 // - finish() is true only for a complete stream: one that ended with its end mark, or one
 //   whose header gives its size and that produced exactly that many bytes (with or without
 //   an end mark). A header that gives its size ignores bytes after that many were produced.

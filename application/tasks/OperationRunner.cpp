@@ -5,11 +5,13 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "application/tasks/PlacedFile.h"
 #include "application/tasks/UpdateOperations.h"
@@ -77,6 +79,92 @@ std::error_code outcome(std::future<std::error_code>& prepared) {
         return std::make_error_code(std::errc::not_enough_memory);
     }
 }
+
+// The content steps [first, end) of a plan, prepared ahead on a pool of threads, a bounded
+// window at a time, and committed in order by the calling thread.
+class preparation_window {
+public:
+    using prepare_step = std::function<std::error_code(const vorpel::update_operation&, placed_file&, bool move)>;
+
+    preparation_window(const kelmor::filesystem::base_filesystem& fs,
+                       const std::vector<vorpel::update_operation>& operations, std::size_t first, std::size_t end,
+                       const path& target, int threads, prepare_step prepare)
+        : fs_(fs),
+          operations_(operations),
+          first_(first),
+          total_(end - first),
+          target_(target),
+          choice_(operations, first, target),
+          prepare_(std::move(prepare)),
+          moving_(total_, false),
+          prepared_(total_),
+          window_(std::max<std::size_t>(1, static_cast<std::size_t>(threads) * window_per_thread)) {
+        placed_.reserve(total_);
+        for (std::size_t k = 0; k < total_; ++k) placed_.emplace_back(target / operations[first + k].destination);
+        try {
+            pool_.emplace("update_files", threads);
+        } catch (const std::system_error&) {
+            pool_.reset();
+        }
+        fillTo(window_);
+    }
+
+    // Waits for step k's preparation and renames its result into place; its decoder messages are
+    // written when that succeeds.
+    std::error_code commit(std::size_t k) {
+        std::error_code ec = outcome(prepared_[k]);
+        if (!ec) ec = placed_[k].commit(fs_);
+        if (!ec) placed_[k].writeNotes();
+        if (ec && moving_[k] && ec == std::errc::cross_device_link) choice_.refuse(operations_[first_ + k]);
+        return ec;
+    }
+
+    // Waits for the preparations after step k and removes what they made; they are handed out
+    // again by the next refill.
+    void discardAfter(std::size_t k) {
+        for (std::size_t j = k + 1; j < submitted_; ++j) prepared_[j].wait();
+        for (std::size_t j = k + 1; j < submitted_; ++j) placed_[j].discard(fs_);
+        submitted_ = std::min(submitted_, k + 1);
+    }
+
+    // Step k is done: keeps a full window of steps after it in preparation.
+    void refill(std::size_t k) { fillTo(k + 1 + window_); }
+
+private:
+    void fillTo(std::size_t upTo) {
+        while (submitted_ < std::min(total_, upTo)) submitNext();
+    }
+
+    void submitNext() {
+        const std::size_t k = submitted_++;
+        const vorpel::update_operation& op = operations_[first_ + k];
+        placed_[k] = placed_file(target_ / op.destination);
+        const bool move = choice_.moves(first_ + k);
+        moving_[k] = move;
+        const auto task = [this, &op, &slot = placed_[k], move] { return prepare_(op, slot, move); };
+        if (pool_) {
+            prepared_[k] = pool_->addTask(task, static_cast<long long>(k));
+            return;
+        }
+        std::promise<std::error_code> now;
+        now.set_value(task());
+        prepared_[k] = now.get_future();
+    }
+
+    const kelmor::filesystem::base_filesystem& fs_;
+    const std::vector<vorpel::update_operation>& operations_;
+    const std::size_t first_;
+    const std::size_t total_;
+    const path& target_;
+    move_or_copy choice_;
+    prepare_step prepare_;
+    std::vector<placed_file> placed_;
+    std::vector<bool> moving_;
+    std::vector<std::future<std::error_code>> prepared_;
+    const std::size_t window_;
+    std::size_t submitted_ = 0;
+    std::optional<threadpool::Executer> pool_;  // last: its threads end before the rest goes
+};
 
 }  // namespace
 
@@ -158,69 +246,26 @@ std::error_code operation_runner::placeAlone(const vorpel::update_operation& op)
 
 bool operation_runner::runContent(const std::vector<vorpel::update_operation>& operations, std::size_t first,
                                   std::size_t end) {
-    const std::size_t total = end - first;
-    std::vector<placed_file> placed;
-    placed.reserve(total);
-    for (std::size_t k = 0; k < total; ++k) placed.emplace_back(target_ / operations[first + k].destination);
-    std::vector<bool> moving(total, false);
-    move_or_copy choice(operations, first, target_);
-
-    std::optional<threadpool::Executer> pool;
-    try {
-        pool.emplace("update_files", threads_);
-    } catch (const std::system_error&) {
-        pool.reset();
-    }
-    std::vector<std::future<std::error_code>> prepared(total);
-    std::size_t submitted = 0;
-    const auto submitNext = [&] {
-        const std::size_t k = submitted++;
-        const vorpel::update_operation& op = operations[first + k];
-        placed[k] = placed_file(target_ / op.destination);
-        const bool move = choice.moves(first + k);
-        moving[k] = move;
-        const auto prepare = [this, &op, &slot = placed[k], move] {
-            return move ? slot.adopt(fs_, op.source, op.executable) : prepareEntry(fs_, op, decodedSha1(op), slot);
-        };
-        if (pool) {
-            prepared[k] = pool->addTask(prepare, static_cast<long long>(k));
-        } else {
-            std::promise<std::error_code> now;
-            now.set_value(prepare());
-            prepared[k] = now.get_future();
-        }
+    const auto prepare = [this](const vorpel::update_operation& op, placed_file& slot, bool move) {
+        return move ? slot.adopt(fs_, op.source, op.executable) : prepareEntry(fs_, op, decodedSha1(op), slot);
     };
-    // Waits for the preparations from `from` on and removes what they made.
-    const auto discardFrom = [&](std::size_t from) {
-        for (std::size_t j = from; j < submitted; ++j) prepared[j].wait();
-        for (std::size_t j = from; j < submitted; ++j) placed[j].discard(fs_);
-        submitted = std::min(submitted, from);
-    };
-    const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(threads_) * window_per_thread);
-    const auto fillTo = [&](std::size_t upTo) {
-        while (submitted < std::min(total, upTo)) submitNext();
-    };
-    fillTo(window);
-
-    for (std::size_t k = 0; k < total; ++k) {
+    preparation_window window(fs_, operations, first, end, target_, threads_, prepare);
+    for (std::size_t k = 0; k < end - first; ++k) {
         const vorpel::update_operation& op = operations[first + k];
         UPDATE_LOG_INFO << describeOperation(op, target_);
-        std::error_code ec = outcome(prepared[k]);
-        if (!ec) ec = placed[k].commit(fs_);
+        std::error_code ec = window.commit(k);
         if (!ec) {
-            placed[k].writeNotes();
             replaced_.replaced(op.destination);
         } else {
             // Not the step's failure yet: what was prepared after it may have taken its space.
-            if (moving[k] && ec == std::errc::cross_device_link) choice.refuse(op);
-            discardFrom(k + 1);
+            window.discardAfter(k);
             ec = placeAlone(op);
         }
         if (!finishStep(op, first + k, ec)) {
-            discardFrom(k + 1);
+            window.discardAfter(k);
             return false;
         }
-        fillTo(k + 1 + window);
+        window.refill(k);
     }
     return true;
 }
