@@ -9,6 +9,7 @@ std::error_code decodeIntoPlace(kelmor::filesystem::base_filesystem& fs, const k
     placed_file placed(destination);
     std::error_code ec = placed.decode(fs, source, expected, executable);
     if (!ec) ec = placed.commit(fs);
+    placed.writeNotes();
     return ec;
 }
 

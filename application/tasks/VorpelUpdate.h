@@ -20,8 +20,9 @@
 //    caller writes it after a success);
 //  - a file is decoded or copied beside its destination and renamed into place once whole and
 //    once its bytes have the size and SHA-1 its release gives (writing stops as soon as more
-//    would come); a failed operation leaves the operations before it applied and runs none
-//    after it;
+//    would come); a file or link that the release keeps at its path is replaced by such a
+//    rename, never removed first (unless the disk has no room for both); a failed operation
+//    leaves the operations before it applied and runs none after it;
 //  - a release holding a name or path too long for the filesystem of the target folder is
 //    refused as an invalid manifest before anything is downloaded or changed;
 //  - the temporary folder (the staging folder's parent) and the staging folder are refused

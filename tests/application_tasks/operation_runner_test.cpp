@@ -92,6 +92,30 @@ TEST_P(Operations, AFailureInTheMiddleKeepsTheEarlierStepsAndNoLaterOne) {
     EXPECT_EQ(records.linesWith("/f6").size(), 0u);  // a later step is not even announced
 }
 
+TEST_P(Operations, OnlyAStepThatTakesEffectOrFailsShowsWhatTheDecoderSaid) {
+    const std::string command = "xz --format=lzma -c '" + (staged() / "c0").string() + "' > '" +
+                                (staged() / "good").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string stream = readFile(staged() / "good");
+    writeFile(staged() / "cut", stream.substr(0, stream.size() - 5));
+    writeFile(staged() / "garbage", "plain text, not LZMA");  // "Unsupported data - ..."
+    std::vector<vorpel::update_operation> ops{step(UpdateOperationType::Decompress, P(staged() / "good"), R("d0")),
+                                              step(UpdateOperationType::Decompress, P(staged() / "cut"), R("d1"))};
+    for (int i = 2; i < 10; ++i)
+        ops.push_back(step(UpdateOperationType::Decompress, P(staged() / "garbage"), R(numbered("d", i))));
+
+    RecordCapture records;
+    std::vector<double> progress;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(run(ops, progress));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(records.crumbsWith("] Update failed for: d1, Error: ").size(), 1u);
+    EXPECT_NE(said, "");  // the failing step's own complaint
+    EXPECT_EQ(said.find("Unsupported data"), std::string::npos) << said;  // none of a step that never ran
+    EXPECT_EQ(readFile(target() / "d0"), "content 0\n");
+    EXPECT_FALSE(fs::exists(target() / "d2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, Operations, ::testing::Values(1, 4),
                          [](const auto& info) { return "Threads" + std::to_string(info.param); });
 

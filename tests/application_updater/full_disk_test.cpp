@@ -2,40 +2,14 @@
 // on a small tmpfs. The update must fail naming the full disk in its log, leave every installed
 // file either as it was or as the release has it (never half written, no temporary file), and
 // converge when run again with space.
-//
-// The test process moves into a mount namespace of its own first, so its mounts vanish with it
-// whatever way it ends.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 #include "tests/application_updater/interrupted_update.h"
+#include "tests/application_updater/private_mounts.h"
 
 namespace {
 
 using namespace kelmor_test;
-
-bool enterPrivateMounts() {
-    static bool entered = false;
-    if (!entered) entered = ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return entered;
-}
-
-bool mountTmpfs(const fs::path& folder, const std::string& size) {
-    fs::create_directories(folder);
-    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("mode=0700,size=" + size).c_str()) == 0;
-}
-
-bool resize(const fs::path& folder, const std::string& size) {
-    return ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
-}
-
-std::uintmax_t usedBytes(const fs::path& folder) {
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) return 0;
-    return (info.f_blocks - info.f_bfree) * info.f_frsize;
-}
 
 class FullDisk : public InterruptedUpdate {
 protected:

@@ -19,6 +19,9 @@ struct KillOutcome {
     ::testing::AssertionResult holdsB = ::testing::AssertionFailure();
     std::string version;
     bool stagingLeft = true;
+    // Right after the kill: every path that both releases hold as a file or a link holds one of
+    // the two entries, never nothing.
+    ::testing::AssertionResult keptInPlace = ::testing::AssertionFailure();
     bool converged() const { return rerunStatus == 0 && holdsB && version == "B" && !stagingLeft; }
 };
 
@@ -69,11 +72,26 @@ protected:
         installA();
         KillOutcome outcome;
         outcome.killed = runUpdater(killAt);
+        outcome.keptInPlace = oldOrNewInPlace();
         outcome.rerunStatus = runUpdater(StepWatch::kNever).exitStatus;
         outcome.holdsB = holdsItems(launcherDir(), b);
         outcome.version = readFile(launcherDir() / ".version");
         outcome.stagingLeft = fs::exists(staging());
         return outcome;
+    }
+
+    ::testing::AssertionResult oldOrNewInPlace() const {
+        std::string halfway;  // empty folders and the like, which a kill may leave
+        const ItemTree found = readItems(launcherDir(), halfway);
+        std::string problems;
+        for (const auto& [name, item] : a) {
+            if (!b.count(name)) continue;
+            const auto it = found.find(name);
+            if (it == found.end()) problems += " missing " + name;
+            else if (!(it->second == item) && !(it->second == b.at(name))) problems += " neither A nor B " + name;
+        }
+        if (problems.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << problems.substr(0, 2000);
     }
 
     fs::path staging() const { return tmp / "VorpelStaging"; }

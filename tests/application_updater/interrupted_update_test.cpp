@@ -1,5 +1,6 @@
 // The updater executable killed with SIGKILL at a step of an update of a few hundred files,
-// then run again: the second run must bring the folder to the release exactly, leave no
+// then run again: right after the kill, every file or link that both releases hold is still
+// there, old or new; the second run must bring the folder to the release exactly, leave no
 // temporary file in it and remove the staging folder. Here a sample of the steps, one of each
 // kind; KELMOR_KILL_SWEEP=1 (scripts/kill-sweep) tries every step in turn.
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ TEST_F(InterruptedUpdate, ARunKilledAtAStepOfEachKindConvergesWhenRunAgain) {
         points.push_back(firstStep(reference, kind));
     for (const int point : points) {
         const KillOutcome outcome = killThenRerun(point);
+        EXPECT_TRUE(outcome.keptInPlace) << "killed at step " << point << " (" << reference.steps[point - 1] << ")";
         EXPECT_TRUE(outcome.converged())
             << "killed at step " << point << " (" << reference.steps[point - 1] << "): rerun " << outcome.rerunStatus
             << ", version " << outcome.version << ", staging left " << outcome.stagingLeft << ", " << outcome.holdsB.message();
@@ -62,6 +64,9 @@ TEST_F(InterruptedUpdate, EveryKillPointConvergesWhenRunAgain) {
     for (int point = from; point <= to; ++point) {
         const KillOutcome outcome = killThenRerun(point);
         killed += outcome.killed.killed && outcome.killed.exitStatus == -1;
+        if (!outcome.keptInPlace)
+            ADD_FAILURE() << "killed at step " << point << " (" << reference.steps[point - 1] << "): "
+                          << outcome.keptInPlace.message();
         if (outcome.converged()) ++converged;
         else ADD_FAILURE() << "killed at step " << point << " (" << reference.steps[point - 1] << "): rerun "
                            << outcome.rerunStatus << " after a run that ended " << outcome.killed.exitStatus << ", version " << outcome.version << ", "
