@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "application/tasks/CheckedDownloads.h"
+#include "application/tasks/ForeignFolders.h"
 #include "application/tasks/LinkContainment.h"
 #include "application/tasks/OperationRunner.h"
 #include "application/tasks/StagingGuard.h"
+#include "application/tasks/StartFilesOrder.h"
 #include "application/tasks/UpdateProgress.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/UpdateSteps.h"
@@ -64,14 +66,15 @@ class component_update {
 public:
     component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                      std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                     update_watchers watchers)
+                     update_watchers watchers, const update_target_options& options)
         : queue_(queue),
           entry_(entry),
           target_(target),
           staging_(staging),
           progress_(progress ? std::move(progress) : [](double) {}),
           steps_(status ? std::move(status) : [](const std::string&) {}, progress_),
-          watchers_(std::move(watchers)) {}
+          watchers_(std::move(watchers)),
+          options_(options) {}
 
     bool run() {
         if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
@@ -96,6 +99,7 @@ private:
     std::function<void(double)> progress_;
     update_steps steps_;
     update_watchers watchers_;
+    const update_target_options& options_;
     kelmor::filesystem::posix_filesystem fs_;
     std::optional<update_lock> lock_;
     vorpel::release targetRelease_;
@@ -160,11 +164,12 @@ bool component_update::inspect() {
         UPDATE_CRUMB_ERROR << target_ << " could not be created as a directory. Error: " << ec.message();
         return false;
     }
-    current_ = vorpel::release::fromInspectedFolder(fs_, target_, ec);
+    current_ = vorpel::release::fromInspectedFolder(fs_, target_, leftOutPaths(options_.foreignFolders), ec);
     if (!current_.valid) {
         UPDATE_CRUMB_ERROR << "Inspection of " << target_ << " failed. Error: " << ec.message();
         return false;
     }
+    if (!keepForeignFolders(options_.foreignFolders, target_, targetRelease_, current_)) return false;
     UPDATE_CRUMB_INFO << "Staging path: " << staging_;
     return checkFolder(staging_);
 }
@@ -176,6 +181,7 @@ bool component_update::plan() {
                            << ": some content of the release has no download of a known kind.";
         return false;
     }
+    if (options_.startFiles) orderStartFilesLast(plan_.operations, targetRelease_, *options_.startFiles);
     return true;
 }
 
@@ -218,7 +224,7 @@ bool component_update::download() {
 
 bool component_update::apply() {
     steps_.enter(update_step::operations);
-    if (!plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
+    if (options_.versionFile && !plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
     operation_runner runner(fs_, target_, targetRelease_, progress_, operation_runner::defaultThreads());
     if (!runner.run(plan_.operations)) return false;
     const std::vector<path> escaping = escapingLinks(fs_, target_, plan_.operations);
@@ -253,7 +259,14 @@ bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status,
                   update_watchers watchers) {
+    return vorpelUpdate(queue, entry, target, staging, std::move(progress), std::move(status), std::move(watchers),
+                        update_target_options{});
+}
+
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
+                  std::function<void(double)> progress, std::function<void(const std::string&)> status,
+                  update_watchers watchers, const update_target_options& options) {
     component_update update(queue, entry, target, staging, std::move(progress), std::move(status),
-                            std::move(watchers));
+                            std::move(watchers), options);
     return update.run();
 }

@@ -49,6 +49,10 @@ struct release {
     // The tree under root. `ec` holds the walk's or a query's error when one stopped it.
     static release fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root,
                                        std::error_code& ec);
+    // The same, leaving out the entries at the paths in `leftOut` (relative to root) and all
+    // below them: they are neither read nor recorded.
+    static release fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root,
+                                       const path_set& leftOut, std::error_code& ec);
     // The same, reusing and then updating the SHA-1 values kept in cacheFile.
     static release fromInspectedFolderWithPersistentCache(kelmor::filesystem::base_filesystem& fs,
                                                           const path& root, const path& cacheFile,
