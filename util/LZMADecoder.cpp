@@ -19,7 +19,7 @@ void* sdk_alloc(void*, size_t size) { return std::malloc(size); }
 void sdk_free(void*, void* address) { std::free(address); }
 ISzAlloc sdk_allocator = {sdk_alloc, sdk_free};
 
-void report(const std::string& message) { std::cerr << message << std::flush; }
+void to_standard_error(const std::string& message) { std::cerr << message << std::flush; }
 
 std::uint64_t little_endian(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
@@ -49,7 +49,10 @@ struct LZMADecoder::State {
     }
 };
 
-LZMADecoder::LZMADecoder(Sink sink) : sink_(std::move(sink)), state_(std::make_unique<State>()) {}
+LZMADecoder::LZMADecoder(Sink sink) : LZMADecoder(std::move(sink), to_standard_error) {}
+
+LZMADecoder::LZMADecoder(Sink sink, Report report)
+    : sink_(std::move(sink)), report_(report ? std::move(report) : to_standard_error), state_(std::make_unique<State>()) {}
 
 LZMADecoder::~LZMADecoder() = default;
 
@@ -64,7 +67,7 @@ void LZMADecoder::reset() {
 }
 
 void LZMADecoder::fail() {
-    report("UnLZMA failed: resetting state.\n");
+    report_("UnLZMA failed: resetting state.\n");
     reset();
 }
 
@@ -95,7 +98,7 @@ bool LZMADecoder::start_stream() {
     const SRes result =
         dictionary_too_large ? SZ_ERROR_UNSUPPORTED : LzmaDec_Allocate(&s.decoder, s.header, props_size, &sdk_allocator);
     if (result != SZ_OK) {
-        if (result == SZ_ERROR_UNSUPPORTED) report("Unsupported data - does not seem to be LZMA Alone\n");
+        if (result == SZ_ERROR_UNSUPPORTED) report_("Unsupported data - does not seem to be LZMA Alone\n");
         fail();
         return false;
     }
@@ -125,7 +128,7 @@ bool LZMADecoder::decode(const unsigned char* input, std::size_t length) {
         const SRes result = LzmaDec_DecodeToBuf(&s.decoder, s.output, &produced, input, &taken, mode, &status);
         s.last_status = status;
         if (result != SZ_OK) {
-            report("LZMA error from LzmaDec_DecodeToBuf: " + std::to_string(result) + "\n");
+            report_("LZMA error from LzmaDec_DecodeToBuf: " + std::to_string(result) + "\n");
             fail();
             return false;
         }
@@ -136,7 +139,7 @@ bool LZMADecoder::decode(const unsigned char* input, std::size_t length) {
         if (s.size_known) s.remaining -= produced;
 
         if (!sink_ || !sink_(std::string_view(reinterpret_cast<const char*>(s.output), produced))) {
-            report("LZMA node failed to pass extracted data further. Size: " + std::to_string(produced) + "\n");
+            report_("LZMA node failed to pass extracted data further. Size: " + std::to_string(produced) + "\n");
             fail();
             return false;
         }
@@ -145,9 +148,9 @@ bool LZMADecoder::decode(const unsigned char* input, std::size_t length) {
 
         if (taken == 0 && produced == 0) {
             if (s.size_known || s.last_status != LZMA_STATUS_FINISHED_WITH_MARK)
-                report("Something bad happened with LZMA: " + std::to_string(s.last_status) + "\n");
+                report_("Something bad happened with LZMA: " + std::to_string(s.last_status) + "\n");
             else
-                report("Something even worse happened with LZMA: 0\n");  // bytes after the end mark
+                report_("Something even worse happened with LZMA: 0\n");  // bytes after the end mark
             fail();
             return false;
         }
@@ -164,6 +167,6 @@ bool LZMADecoder::finish() {
     // Encoders that write the size may leave out the end mark; the stream is complete once
     // exactly that many bytes came out and the range decoder ended cleanly.
     if (s.size_known && s.last_status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK) return true;
-    report("LZMA finishing with bad status: " + std::to_string(s.last_status) + "\n");
+    report_("LZMA finishing with bad status: " + std::to_string(s.last_status) + "\n");
     return false;
 }

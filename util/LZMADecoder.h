@@ -12,22 +12,27 @@
 //   an end mark). A header that gives its size ignores bytes after that many were produced.
 // - Headers asking for a dictionary larger than 1 GiB are refused before any allocation.
 // - reset() forgets the stream but keeps the sink (a retried download feeds it again).
+// - The messages go to standard error unless a `Report` is given, which then receives each
+//   message, line end included, instead (a caller that decides later whether they are shown).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class LZMADecoder {
 public:
     // Receives each decoded chunk (possibly empty); false aborts the decoding.
     using Sink = std::function<bool(std::string_view)>;
+    using Report = std::function<void(const std::string&)>;
 
     static constexpr std::size_t chunk_size = 65536;
     static constexpr std::uint64_t max_dictionary_size = std::uint64_t(1) << 30;
 
     explicit LZMADecoder(Sink sink);
+    LZMADecoder(Sink sink, Report report);
     ~LZMADecoder();
     LZMADecoder(const LZMADecoder&) = delete;
     LZMADecoder& operator=(const LZMADecoder&) = delete;
@@ -51,5 +56,6 @@ private:
     bool decode(const unsigned char* input, std::size_t length);
 
     Sink sink_;
+    Report report_;
     std::unique_ptr<State> state_;
 };

@@ -12,5 +12,6 @@ std::error_code decompressFile(kelmor::filesystem::base_filesystem& fs, const ke
     placed_file placed(destination);
     std::error_code ec = placed.decode(fs, source, expectedSha1, executable);
     if (!ec) ec = placed.commit(fs);
+    placed.writeNotes();
     return ec;
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
+
 #include "filesystem/temporary_name.h"
 #include "util/LZMADecoder.h"
 #include "util/SHA1.h"
@@ -97,7 +99,7 @@ std::error_code placed_file::decode(const base_filesystem& fs, const path& sourc
         digest.update(chunk.data(), chunk.size());
         if (!fs.write_file(out, chunk.data(), chunk.size(), writing)) fail_quietly_as_io(writing);
         return !writing;
-    });
+    }, [this](const std::string& line) { notes_ += line; });
     bool refused = false;
     ec = read_pieces(fs, in, decode_piece, [&](const std::string& piece) {
         refused = !decoder.write(piece);
@@ -139,6 +141,27 @@ std::error_code placed_file::adopt(const base_filesystem& fs, const path& source
     temporary_ = source;
     adopted_ = true;
     return ec;
+}
+
+std::error_code placed_file::link(const base_filesystem& fs, const path& content) {
+    std::error_code ec;
+    // Made under a fresh name, so that a link or file already there stays until the commit.
+    for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+        const path candidate = kelmor::filesystem::beside(destination_, random_temporary_suffix());
+        if (fs.symlink(candidate, content, ec)) {
+            temporary_ = candidate;
+            return ec;
+        }
+        fail_quietly_as_io(ec);
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return ec;
+}
+
+void placed_file::writeNotes() {
+    if (notes_.empty()) return;
+    std::cerr << notes_ << std::flush;
+    notes_.clear();
 }
 
 std::error_code placed_file::commit(const base_filesystem& fs) {

@@ -6,7 +6,13 @@
 // that stops between the two leaves nothing of the new file behind.
 //
 // The preparation of several files may run on several threads at once (any thread may use a
-// posix_filesystem); each commit is one rename, which the driver makes in plan order.
+// posix_filesystem); each commit is one rename, which the driver makes in plan order. A link is
+// placed the same way: made beside its path, then renamed over it, so the path holds the old
+// entry or the new one at every moment.
+//
+// What the decoder reports while preparing is kept, not shown: a preparation that is thrown
+// away says nothing, and the driver writes the notes of a step to standard error when the step
+// takes effect or fails (`writeNotes`).
 //
 // Example: decode "staging/ab12..." for "bin/run", checked against the file's SHA-1:
 //     placed_file placed(target / "bin/run");
@@ -35,10 +41,16 @@ public:
     // be needed nowhere else): the commit then moves it instead of copying it.
     std::error_code adopt(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& source,
                           bool executable);
-    // Renames the prepared file over the destination; on failure it is discarded.
+    // Makes a link whose content is `content` beside the destination.
+    std::error_code link(const kelmor::filesystem::base_filesystem& fs, const kelmor::filesystem::path& content);
+    // Renames the prepared file or link over the destination, replacing any file or link there
+    // in one step; on failure it is discarded.
     std::error_code commit(const kelmor::filesystem::base_filesystem& fs);
     // Removes the prepared file, if any (an adopted one stays where it was).
     void discard(const kelmor::filesystem::base_filesystem& fs);
+
+    // Writes the decoder's messages of the preparation to standard error, once.
+    void writeNotes();
 
     const kelmor::filesystem::path& destination() const { return destination_; }
     bool prepared() const { return !temporary_.empty(); }
@@ -55,6 +67,7 @@ private:
     kelmor::filesystem::path destination_;
     kelmor::filesystem::path temporary_;
     bool adopted_ = false;
+    std::string notes_;
 };
 
 // Whether a rename can move `file` into `folder` (both exist and lie on one filesystem).

@@ -35,29 +35,37 @@ std::string describeOperation(const vorpel::update_operation& op, const path& ta
     return "Unknown operation(" + inTarget + ")";
 }
 
-std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const std::string& decodedSha1, placed_file& placed) {
-    if (op.type == UpdateOperationType::Decompress) return placed.decode(fs, op.source, decodedSha1, op.executable);
-    return placed.copy(fs, op.source, op.executable);
+bool placesEntry(const vorpel::update_operation& op) {
+    return isContentOperation(op) || op.type == UpdateOperationType::Mklink;
+}
+
+const path& placedPath(const vorpel::update_operation& op) {
+    static const path none;
+    if (op.type == UpdateOperationType::Mklink) return op.source;
+    return isContentOperation(op) ? op.destination : none;
+}
+
+std::error_code prepareEntry(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
+                             const std::string& decodedSha1, placed_file& placed) {
+    switch (op.type) {
+        case UpdateOperationType::Decompress:
+            return placed.decode(fs, op.source, decodedSha1, op.executable);
+        case UpdateOperationType::CopyFile:
+            return placed.copy(fs, op.source, op.executable);
+        case UpdateOperationType::Mklink:
+            return placed.link(fs, op.destination);
+        default:
+            return std::make_error_code(std::errc::invalid_argument);
+    }
 }
 
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const path& target, const std::string& decodedSha1) {
+                               const path& target) {
     std::error_code ec;
     const path inTarget = target / op.destination;
     switch (op.type) {
-        case UpdateOperationType::CopyFile:
-        case UpdateOperationType::Decompress: {
-            placed_file placed(inTarget);
-            ec = prepareContent(fs, op, decodedSha1, placed);
-            if (!ec) ec = placed.commit(fs);
-            return ec;
-        }
         case UpdateOperationType::DeleteFile:
             fs.remove(inTarget, ec);
-            return ec;
-        case UpdateOperationType::Mklink:
-            fs.symlink(target / op.source, op.destination, ec);
             return ec;
         case UpdateOperationType::Mkdir:
             fs.mkdir(inTarget, ec);
@@ -68,6 +76,10 @@ std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, co
         case UpdateOperationType::SetPermissions:
             fs.set_executable(inTarget, op.executable, ec);
             return ec;
+        case UpdateOperationType::CopyFile:
+        case UpdateOperationType::Decompress:
+        case UpdateOperationType::Mklink:
+            break;
     }
     return std::make_error_code(std::errc::invalid_argument);
 }

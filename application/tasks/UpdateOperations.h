@@ -6,9 +6,10 @@
 //   SetPermissions(T/D, executable|not executable)   Decompress(S, T/D E)
 // e.g. "Decompress(/tmp/OrvalinthLauncher/VorpelStaging/ab12..., /home/u/launcher/bin/run, executable)".
 //
-// CopyFile and Decompress produce the file beside its destination first (placed_file), so
-// `prepareContent` may run on another thread ahead of the step and `commitContent` is the step's
-// visible effect. Decompress checks the decoded bytes against `decodedSha1`.
+// CopyFile, Decompress and Mklink place an entry: they make it beside its path first
+// (placed_file), so `prepareEntry` may run on another thread ahead of the step, and the commit,
+// one rename over whatever the path holds, is the step's visible effect. Decompress checks the
+// decoded bytes against `decodedSha1`. The other kinds take effect in one call (`applyOperation`).
 
 #include <string>
 #include <system_error>
@@ -22,10 +23,18 @@ std::string describeOperation(const vorpel::update_operation& op, const kelmor::
 
 bool isContentOperation(const vorpel::update_operation& op);
 
-// For a content step: writes the new file beside T/D (into `placed`, made for T/D).
-std::error_code prepareContent(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const std::string& decodedSha1, placed_file& placed);
+// CopyFile, Decompress and Mklink.
+bool placesEntry(const vorpel::update_operation& op);
 
-// Any step at once; a content step is prepared and committed here.
+// The path, relative to T, at which a step places its entry (D, or S for Mklink); empty for a
+// step that places none.
+const kelmor::filesystem::path& placedPath(const vorpel::update_operation& op);
+
+// For a step that places an entry: makes the new file or link beside T/D (into `placed`, made
+// for the path's place in T).
+std::error_code prepareEntry(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
+                             const std::string& decodedSha1, placed_file& placed);
+
+// A step that places no entry, at once.
 std::error_code applyOperation(const kelmor::filesystem::base_filesystem& fs, const vorpel::update_operation& op,
-                               const kelmor::filesystem::path& target, const std::string& decodedSha1);
+                               const kelmor::filesystem::path& target);

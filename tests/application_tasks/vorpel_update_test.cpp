@@ -272,13 +272,13 @@ TEST_F(ComponentUpdate, ABadLzmaStreamFailsItsStepAndNoLaterStepRuns) {
     const std::string message = std::make_error_code(std::errc::no_message_available).message();
     EXPECT_EQ(records.crumbsWith("] Update failed for: big.txt, Error: " + message).size(), 1u)
         << ::testing::PrintToString(records.crumbs());
-    // The plan removed the old big.txt and the old link first; nothing took their place.
-    EXPECT_FALSE(fs::exists(target() / "big.txt"));
+    // big.txt and the link are replaced, never removed first: both still hold release A's.
+    EXPECT_EQ(describeTree(target())["big.txt"], treeA["big.txt"]);
     EXPECT_TRUE(temporaryLeftovers(target()).empty());
     EXPECT_FALSE(fs::exists(target() / ".version"));  // removed before the first operation
     EXPECT_FALSE(fs::exists(target() / "remove.txt"));  // earlier steps stay applied
     EXPECT_TRUE(fs::is_directory(target() / "newdir" / "nested"));
-    EXPECT_FALSE(fs::is_symlink(target() / "link"));  // later ones never ran
+    EXPECT_EQ(fs::read_symlink(target() / "link"), "keep.txt");  // later ones never ran
     EXPECT_FALSE(fs::exists(target() / "bin" / "tool") && (fs::status(target() / "bin" / "tool").permissions() &
                                                             fs::perms::owner_exec) != fs::perms::none);
 }
