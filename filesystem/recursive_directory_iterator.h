@@ -54,6 +54,10 @@ public:
     // True once the walk is over: past the last entry, or after an error that ended it.
     bool at_end() const;
 
+    // The next step does not enter the current entry, when it is a folder: the walk goes on
+    // with the entry after it.
+    void disable_recursion_pending() { descend_pending_ = false; }
+
 private:
     void enter(const base_directory* parent, const path& folder);
     void advance();

@@ -16,7 +16,9 @@
 //         -> refused: /Users/me has no Contents/MacOS holding the executable
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "application/tasks/UpdateTargetOptions.h"
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 
@@ -29,3 +31,25 @@ std::optional<kelmor::filesystem::path> checkedBootstrapFolder(const kelmor::fil
                                                                const kelmor::filesystem::path& applicationDir,
                                                                const kelmor::filesystem::path& executable,
                                                                std::string& refusal);
+
+// One of the launcher's own folders, as the settings name it (relative to the application
+// folder when not rooted), e.g. {"data", "work folder"}.
+struct named_folder {
+    kelmor::filesystem::path folder;
+    std::string what;
+};
+
+// How the driver treats `bundle` (a target checkedBootstrapFolder accepted): every folder of
+// `folders` that lies strictly inside the bundle is foreign to it, compared after resolving
+// links, "." and "..", and so is a link inside the bundle through which such a folder is
+// named; the bundle starts through `executable` and "Contents/Info.plist"; it has no version
+// file of ours.
+//     bundle /A/Orvalinth.app, applicationDir /A/Orvalinth.app/Contents,
+//     folders {"data", work}, {"/tmp/x", temporary}
+//         -> foreign Contents/data (work folder); start files Contents/MacOS/<executable> and
+//            Contents/Info.plist
+update_target_options bootstrapUpdateOptions(const kelmor::filesystem::base_filesystem& fs,
+                                             const kelmor::filesystem::path& bundle,
+                                             const kelmor::filesystem::path& applicationDir,
+                                             const kelmor::filesystem::path& executable,
+                                             const std::vector<named_folder>& folders);

@@ -1,5 +1,7 @@
 #include "application/tasks/UpdateBootstrap.h"
 
+#include <vector>
+
 #include "application/tasks/BootstrapTarget.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/VorpelUpdate.h"
@@ -18,8 +20,18 @@ bool UpdateBootstrap(kelmor::net::NetQueue& queue, const UpdateEntry& entry, Win
         updateEnded(window);
         return false;
     }
+    std::vector<named_folder> folders = {{settings.workDir, "work folder"},
+                                         {settings.launcherDir, "launcher folder"},
+                                         {settings.runtimeDir, "runtime folder"},
+                                         {settings.tmpDir, "temporary folder"}};
+    if (settings.lockDir) folders.push_back({*settings.lockDir, "lock folder"});
+    const update_target_options options =
+        bootstrapUpdateOptions(fs, *target, settings.applicationDir, settings.executablePath, folders);
+    for (const foreign_folder& folder : options.foreignFolders)
+        UPDATE_CRUMB_INFO << "The " << folder.what << " " << (*target / folder.relative).toUnixyPath()
+                          << " lies inside the bundle; the update leaves it alone.";
     const bool updated = vorpelUpdate(queue, entry, *target, settings.tmpDir / "VorpelStaging",
-                                      progressToWindow(window), statusToWindow(window), watchersFor(window));
+                                      progressToWindow(window), statusToWindow(window), watchersFor(window), options);
     updateEnded(window);
     return updated;
 }

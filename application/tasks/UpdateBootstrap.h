@@ -7,7 +7,9 @@
 // that holds the running executable; an Error breadcrumb names why), then runs the driver with
 // the staging folder `Settings::tmpDir` / "VorpelStaging" and the window's callbacks and
 // watchers, and tells the window that the update has ended. True exactly when the driver
-// succeeded. No ".version" is written for the bootstrap.
+// succeeded. The launcher's folders that lie inside the bundle (work, launcher, runtime,
+// temporary, lock) are left alone, the bundle's executable and Info.plist are replaced last
+// (BootstrapTarget.h, bootstrapUpdateOptions), and no ".version" is removed or written.
 // Calling thread only; blocks until the update has finished.
 #include "application/Settings.h"
 #include "application/Window.h"

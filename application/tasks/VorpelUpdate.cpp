@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "application/tasks/CheckedDownloads.h"
+#include "application/tasks/ForeignFolders.h"
 #include "application/tasks/LinkContainment.h"
 #include "application/tasks/OperationRunner.h"
 #include "application/tasks/PathLimits.h"
 #include "application/tasks/StagingGuard.h"
+#include "application/tasks/StartFilesOrder.h"
 #include "application/tasks/UpdateProgress.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/UpdateSteps.h"
@@ -65,14 +67,15 @@ class component_update {
 public:
     component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                      std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                     update_watchers watchers)
+                     update_watchers watchers, const update_target_options& options)
         : queue_(queue),
           entry_(entry),
           target_(target),
           staging_(staging),
           progress_(progress ? std::move(progress) : [](double) {}),
           steps_(status ? std::move(status) : [](const std::string&) {}, progress_),
-          watchers_(std::move(watchers)) {}
+          watchers_(std::move(watchers)),
+          options_(options) {}
 
     bool run() {
         if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
@@ -97,6 +100,7 @@ private:
     std::function<void(double)> progress_;
     update_steps steps_;
     update_watchers watchers_;
+    const update_target_options& options_;
     kelmor::filesystem::posix_filesystem fs_;
     // Created once the temporary folder is checked; every staged file is reached through it.
     std::optional<staging_folder> staging_folder_;
@@ -168,13 +172,14 @@ bool component_update::inspect() {
         return false;
     }
     std::string finding;
-    current_ = vorpel::release::fromInspectedFolder(fs_, target_, ec, finding);
+    current_ = vorpel::release::fromInspectedFolder(fs_, target_, leftOutPaths(options_.foreignFolders), ec, finding);
     if (!current_.valid) {
         // A walk that stopped at an entry it cannot describe leaves no error code: name the entry.
         UPDATE_CRUMB_ERROR << "Inspection of " << target_
                            << " failed. Error: " << (ec || finding.empty() ? ec.message() : finding);
         return false;
     }
+    if (!keepForeignFolders(options_.foreignFolders, target_, targetRelease_, current_)) return false;
     UPDATE_CRUMB_INFO << "Staging path: " << staging_;
     return reportFolder(staging_, staging_folder_->openStaging());
 }
@@ -186,6 +191,7 @@ bool component_update::plan() {
                            << ": some content of the release has no download of a known kind.";
         return false;
     }
+    if (options_.startFiles) orderStartFilesLast(plan_.operations, targetRelease_, *options_.startFiles);
     return true;
 }
 
@@ -228,7 +234,7 @@ bool component_update::download() {
 
 bool component_update::apply() {
     steps_.enter(update_step::operations);
-    if (!plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
+    if (options_.versionFile && !plan_.operations.empty() && !removeVersionFile(fs_, target_)) return false;
     operation_runner runner(fs_, target_, targetRelease_, progress_, operation_runner::defaultThreads(),
                             &*staging_folder_);
     if (!runner.run(plan_.operations)) return false;
@@ -264,7 +270,14 @@ bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status,
                   update_watchers watchers) {
+    return vorpelUpdate(queue, entry, target, staging, std::move(progress), std::move(status), std::move(watchers),
+                        update_target_options{});
+}
+
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
+                  std::function<void(double)> progress, std::function<void(const std::string&)> status,
+                  update_watchers watchers, const update_target_options& options) {
     component_update update(queue, entry, target, staging, std::move(progress), std::move(status),
-                            std::move(watchers));
+                            std::move(watchers), options);
     return update.run();
 }

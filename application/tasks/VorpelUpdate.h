@@ -17,7 +17,7 @@
 //    clean-up begin (both on the calling thread); status only on the calling thread;
 //  - nothing in the folder changes unless every download succeeded; its ".version" is removed
 //    before the first operation, so an update that stops halfway never claims a version (the
-//    caller writes it after a success);
+//    caller writes it after a success), unless the options say the folder has none of ours;
 //  - a file is decoded or copied beside its destination and renamed into place once whole and
 //    once its bytes have the size and SHA-1 its release gives (writing stops as soon as more
 //    would come); a file or link that the release keeps at its path is replaced by such a
@@ -46,6 +46,7 @@
 #include <system_error>
 
 #include "application/tasks/PlacedFile.h"
+#include "application/tasks/UpdateTargetOptions.h"
 #include "application/utils/LauncherConfiguration.h"
 #include "common/src/net/NetQueue.h"
 #include "filesystem/base_filesystem.h"
@@ -78,6 +79,11 @@ struct update_watchers {
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
                   const kelmor::filesystem::path& staging, std::function<void(double)> progress,
                   std::function<void(const std::string&)> status, update_watchers watchers);
+// The same for a target that is not a component folder of ours (UpdateTargetOptions.h).
+bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
+                  const kelmor::filesystem::path& staging, std::function<void(double)> progress,
+                  std::function<void(const std::string&)> status, update_watchers watchers,
+                  const update_target_options& options);
 
 bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& file,
                          const kelmor::filesystem::path& destination, std::function<void(double)> progress,

@@ -82,4 +82,44 @@ TEST_F(BootstrapTarget, AFileInPlaceOfTheBundleIsRefused) {
     EXPECT_FALSE(check(temp.path() / "Plain.app" / "Contents", executable));
 }
 
+// The launcher's folders that a bootstrap update must leave alone: those inside the bundle,
+// however they are named.
+TEST_F(BootstrapTarget, TheLaunchersFoldersInsideTheBundleAreForeignToItHoweverTheyAreNamed) {
+    const fs::path contents = bundle / "Contents";
+    fs::create_directories(contents / "data");
+    fs::create_directories(temp.path() / "outside");
+    fs::create_directory_symlink(bundle, temp.path() / "Link.app");
+    fs::create_directory_symlink(temp.path() / "outside", contents / "elsewhere");
+    fs::create_directory_symlink(contents / "data", temp.path() / "into");
+    const struct {
+        const char* what;
+        std::string folder;
+        std::vector<std::string> foreign;
+    } cases[] = {
+        {"relative to the application folder", "data", {"Contents/data"}},
+        {"not made yet", "runtime/jre-x64", {"Contents/runtime/jre-x64"}},
+        {"through dots", "MacOS/../data/.", {"Contents/data"}},
+        {"through a link to the bundle", (temp.path() / "Link.app" / "Contents" / "data").string(), {"Contents/data"}},
+        {"through a link outside to a folder inside", (temp.path() / "into").string(), {"Contents/data"}},
+        {"a link inside to a folder outside", "elsewhere", {"Contents/elsewhere"}},
+        {"outside the bundle", (temp.path() / "outside").string(), {}},
+        {"the bundle itself", "..", {}},
+        {"the application folder", "../Contents", {"Contents"}},
+    };
+    for (const auto& c : cases) {
+        const update_target_options options =
+            bootstrapUpdateOptions(filesystem, at(bundle), at(contents), at(executable), {{at(c.folder), "work folder"}});
+        std::vector<std::string> foreign;
+        for (const foreign_folder& f : options.foreignFolders) {
+            foreign.push_back(f.relative.toUnixyPath());
+            EXPECT_EQ(f.what, "work folder");
+        }
+        EXPECT_EQ(foreign, c.foreign) << c.what;
+        EXPECT_FALSE(options.versionFile);
+        ASSERT_TRUE(options.startFiles) << c.what;
+        EXPECT_EQ(options.startFiles->executable.toUnixyPath(), "Contents/MacOS/launcher");
+        EXPECT_EQ(options.startFiles->description.toUnixyPath(), "Contents/Info.plist");
+    }
+}
+
 }  // namespace

@@ -126,6 +126,43 @@ class UpdateCycle(unittest.TestCase):
         self.assertCoreRan(1, self.build.nextBuildNumber)
         self.assertInstalled("core-beta-1", "jre-1")
 
+    def cycle_with_a_folder_in_the_bundle(self, arguments, folder):
+        """The bundle run with `arguments`, which name one of the launcher's folders relative to
+        the application folder, so inside the bundle; the user's files put there survive a
+        self-update byte for byte, and the bundle becomes the new release."""
+        self.product.core(self.build.cores["sample"], "core-1")
+        self.product.runtime("jre-1")
+        self.product.bootstrap(self.build.buildNumber, lzma=BUNDLE_SOURCES)
+        contents = os.path.join(self.home.bundle, "Contents")
+        work = os.path.join(contents, "data") if "--workDir=data" in arguments else self.home.data
+        result = bundle_cycle.run(self.home, arguments, deadline=90)
+        self.assertEqual(result.status, 0, result.output)
+
+        user = {"launcher_profiles.json": b'{"profiles": {}, "settings": {"channel": "release"}}\n',
+                os.path.join("saves", "world1", "level.dat"): bytes(range(256)) * 40}
+        for name, data in user.items():
+            os.makedirs(os.path.dirname(os.path.join(contents, folder, name)), exist_ok=True)
+            with open(os.path.join(contents, folder, name), "wb") as sink:
+                sink.write(data)
+        self.product.newer_bootstrap(lzma=BUNDLE_SOURCES)
+        result = bundle_cycle.run(self.home, arguments, deadline=90)
+        self.assertEqual(result.status, 0, result.output)
+
+        for name, data in user.items():
+            with open(os.path.join(contents, folder, name), "rb") as source:
+                self.assertEqual(source.read(), data, name)
+        self.assertTrue(filecmp.cmp(self.home.executable, self.build.nextBootstrap, shallow=False))
+        self.assertTrue(filecmp.cmp(os.path.join(self.home.bundle, self.build.updater), self.build.nextUpdater,
+                                    shallow=False))
+        with open(os.path.join(work, "sample_core_report.json"), encoding="utf-8") as source:
+            self.assertEqual(json.load(source)["versionInfo"]["version"], self.build.nextBuildNumber)
+
+    def test_a_relative_work_folder_keeps_the_users_files_through_a_self_update(self):
+        self.cycle_with_a_folder_in_the_bundle(["--workDir=data"], "data")
+
+    def test_a_relative_temporary_folder_keeps_its_files_through_a_self_update(self):
+        self.cycle_with_a_folder_in_the_bundle(["--tmpDir=tmp"], "tmp")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -162,5 +162,33 @@ TEST(Inspection, ThePersistentCacheSparesUnchangedFiles) {
     EXPECT_EQ(inspect(toPath(tree)).r.files.at(path::fromUnixyPath("stable")).sha1, SHA1::from_string("other"));
 }
 
+TEST(Inspection, LeftOutEntriesAreNeitherReadNorRecorded) {
+    kelmor_test::TempFolder folder;
+    const auto& root = folder.path();
+    writeFile(root / "Contents" / "MacOS" / "run", "code", true);
+    writeFile(root / "Contents" / "data" / "saves" / "world.dat", "the user's");
+    // Inside the left-out folder: what would stop the walk were it read.
+    ASSERT_EQ(::mkfifo((root / "Contents" / "data" / "pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/elsewhere", root / "Contents" / "cache");
+    writeFile(root / "Contents" / "data2", "beside it");
+
+    kelmor::filesystem::posix_filesystem fs;
+    std::error_code ec;
+    std::string finding;
+    ::testing::internal::CaptureStderr();
+    const release r = release::fromInspectedFolder(
+        fs, toPath(root), release::path_set{path::fromUnixyPath("Contents/data"), path::fromUnixyPath("Contents/cache")},
+        ec, finding);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(r.valid);
+    EXPECT_FALSE(ec);
+    std::vector<std::string> files;
+    for (const auto& [file, entry] : r.files) files.push_back(file.toUnixyPath());
+    EXPECT_EQ(files, (std::vector<std::string>{"Contents/data2", "Contents/MacOS/run"}));
+    EXPECT_TRUE(r.links.empty());
+    EXPECT_EQ(r.directories,
+              (release::path_set{path::fromUnixyPath("Contents"), path::fromUnixyPath("Contents/MacOS")}));
+}
+
 }  // namespace
 }  // namespace vorpel

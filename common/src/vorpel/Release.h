@@ -49,10 +49,12 @@ struct release {
     // The tree under root. `ec` holds the walk's or a query's error when one stopped it.
     static release fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root,
                                        std::error_code& ec);
-    // The same; an invalid release that left `ec` clear has `finding` say what made it so, the
-    // first such entry and what it is (e.g. "/a/pipe is a fifo").
+    // The same, leaving out the entries at the paths in `leftOut` (relative to root) and all
+    // below them: they are neither read nor recorded. An invalid release that left `ec` clear
+    // has `finding` say what made it so, the first such entry and what it is (e.g. "/a/pipe is a
+    // fifo").
     static release fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root,
-                                       std::error_code& ec, std::string& finding);
+                                       const path_set& leftOut, std::error_code& ec, std::string& finding);
     // The same, reusing and then updating the SHA-1 values kept in cacheFile.
     static release fromInspectedFolderWithPersistentCache(kelmor::filesystem::base_filesystem& fs,
                                                           const path& root, const path& cacheFile,

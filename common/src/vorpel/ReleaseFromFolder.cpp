@@ -53,8 +53,9 @@ long long hashingPriority(std::uint64_t size) {
 
 // Walks the tree on the calling thread, queueing every regular file for hashing. Returns false
 // when the walk had to stop.
-bool walk(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher& cache,
-          threadpool::Worker<hashed_file>& hashing, release& r, std::error_code& ec, std::string& finding) {
+bool walk(kelmor::filesystem::base_filesystem& fs, const path& root, const release::path_set& leftOut,
+          Sha1Cacher& cache, threadpool::Worker<hashed_file>& hashing, release& r, std::error_code& ec,
+          std::string& finding) {
     const auto rootNames = root.components.size();
     for (kelmor::filesystem::recursive_directory_iterator it(fs, root, ec); !it.at_end(); ++it) {
         if (ec) {
@@ -63,6 +64,10 @@ bool walk(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher&
         }
         path relative = it->path;
         relative.erase_first_n(rootNames);
+        if (!leftOut.empty() && leftOut.count(relative) != 0) {
+            it.disable_recursion_pending();
+            continue;
+        }
         path full = root / relative;
         const file_status status = fs.symlink_status(full, ec);
         if (ec) {
@@ -121,14 +126,14 @@ void collect(threadpool::Worker<hashed_file>& hashing, release& r, std::string& 
     }
 }
 
-release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1Cacher& cache, std::error_code& ec,
-                std::string& finding) {
+release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, const release::path_set& leftOut,
+                Sha1Cacher& cache, std::error_code& ec, std::string& finding) {
     release r;
     ec.clear();
     finding.clear();
     try {
         threadpool::Worker<hashed_file> hashing("sha1_worker", hashing_threads);
-        if (!walk(fs, root, cache, hashing, r, ec, finding)) r.valid = false;
+        if (!walk(fs, root, leftOut, cache, hashing, r, ec, finding)) r.valid = false;
         if (ec) {
             writeProblemLine("Failed to iterate over the ", root, " directory: ", ec.message(), "\n");
             r.valid = false;
@@ -147,20 +152,20 @@ release inspect(kelmor::filesystem::base_filesystem& fs, const path& root, Sha1C
 
 release release::fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root, std::error_code& ec) {
     std::string finding;
-    return fromInspectedFolder(fs, root, ec, finding);
+    return fromInspectedFolder(fs, root, path_set{}, ec, finding);
 }
 
-release release::fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root, std::error_code& ec,
-                                     std::string& finding) {
+release release::fromInspectedFolder(kelmor::filesystem::base_filesystem& fs, const path& root,
+                                     const path_set& leftOut, std::error_code& ec, std::string& finding) {
     Sha1Cacher cache(fs);
-    return inspect(fs, root, cache, ec, finding);
+    return inspect(fs, root, leftOut, cache, ec, finding);
 }
 
 release release::fromInspectedFolderWithPersistentCache(kelmor::filesystem::base_filesystem& fs, const path& root,
                                                         const path& cacheFile, std::error_code& ec) {
     Sha1Cacher cache(fs, cacheFile);
     std::string finding;
-    return inspect(fs, root, cache, ec, finding);
+    return inspect(fs, root, path_set{}, cache, ec, finding);
 }
 
 }  // namespace vorpel
