@@ -64,14 +64,15 @@ class component_update {
 public:
     component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                      std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                     update_watchers watchers)
+                     update_watchers watchers, std::int64_t manifestTransferMs)
         : queue_(queue),
           entry_(entry),
           target_(target),
           staging_(staging),
           progress_(progress ? std::move(progress) : [](double) {}),
           steps_(status ? std::move(status) : [](const std::string&) {}, progress_),
-          watchers_(std::move(watchers)) {}
+          watchers_(std::move(watchers)),
+          manifestTransferMs_(manifestTransferMs) {}
 
     bool run() {
         if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
@@ -96,6 +97,7 @@ private:
     std::function<void(double)> progress_;
     update_steps steps_;
     update_watchers watchers_;
+    std::int64_t manifestTransferMs_;
     kelmor::filesystem::posix_filesystem fs_;
     std::optional<update_lock> lock_;
     vorpel::release targetRelease_;
@@ -135,8 +137,7 @@ bool component_update::fetchManifest() {
     steps_.enter(update_step::manifest);
     std::string body;
     const auto onBytes = [this](int, long long now, long long total) { progress_(manifestProgress(now, total)); };
-    auto request = std::make_shared<kelmor::net::NetRequest>(entry_.url);
-    request->setHandler(std::make_shared<CheckedManifestHandler>(entry_.sha1, body, onBytes));
+    auto request = make_manifest_request(entry_.url, entry_.sha1, body, onBytes, manifestTransferMs_);
     std::future<void> done = request->done.get_future();
     queue_.queue_action(request);
     done.wait();
@@ -252,8 +253,8 @@ bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const 
 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                  update_watchers watchers) {
+                  update_watchers watchers, std::int64_t manifestTransferMs) {
     component_update update(queue, entry, target, staging, std::move(progress), std::move(status),
-                            std::move(watchers));
+                            std::move(watchers), manifestTransferMs);
     return update.run();
 }
