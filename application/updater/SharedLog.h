@@ -7,10 +7,11 @@
 // file for the rest of its life; the one that finds nobody holding it (an exclusive lock
 // granted at once) truncates the file and then keeps a shared lock like the others. So a run
 // alone always begins with an empty file and the file never grows from run to run. Nobody waits
-// beyond another writer's truncation. Lines are appended (O_APPEND), each in one write as
-// logging::open makes them, so concurrent writers' lines interleave whole.
+// beyond another writer's truncation (a second at most, then it appends all the same). Lines are
+// appended (O_APPEND), each in one write as logging::open makes them, so concurrent writers'
+// lines interleave whole.
 //
-// Where the file cannot be locked, it is opened as logging::open(fs, file, false) would.
+// Where the file cannot be locked at all, it is opened as logging::open(fs, file, false) would.
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 

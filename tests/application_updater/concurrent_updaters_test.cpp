@@ -97,20 +97,30 @@ TEST_F(ConcurrentUpdaters, TwoUpdatersOfOneRuntimeRunOneAfterTheOtherAndBothKeep
 
 TEST_F(ConcurrentUpdaters, TheLogStartsAfreshUnlessAnotherUpdaterIsWritingIt) {
     publishAllCurrent();
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held ? "held by another updater" : "left by an earlier run");
+    const struct {
+        const char* name;
+        int lock;  // held by the test for the run; 0: none
+        bool kept;
+    } cases[] = {
+        {"left by an earlier run", 0, false},
+        {"held by another updater", LOCK_SH, true},
+        // Not an updater's way: waited for a moment, then written to all the same.
+        {"held exclusively by another program", LOCK_EX, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile(logFile(), "a line of another updater\n");
         const int other = ::open(logFile().c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
-        if (held) {
-            ASSERT_EQ(::flock(other, LOCK_SH), 0);
+        if (c.lock != 0) {
+            ASSERT_EQ(::flock(other, c.lock), 0);
         }
 
         EXPECT_EQ(runOnce("run"), 0) << readFile(temp.path() / "run.err");
         ::close(other);
 
         const std::string log = readFile(logFile());
-        EXPECT_EQ(log.rfind("a line of another updater\n", 0) == 0, held) << log;
+        EXPECT_EQ(log.rfind("a line of another updater\n", 0) == 0, c.kept) << log;
         EXPECT_EQ(logLinesWith(kStarted), 1u) << log;
     }
 }
