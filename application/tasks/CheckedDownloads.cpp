@@ -165,3 +165,12 @@ std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::d
     request->setHandler(std::move(handler));
     return request;
 }
+
+std::shared_ptr<kelmor::net::NetRequest> make_manifest_request(const std::string& url, const std::string& expectedSha1,
+                                                               std::string& body, TransferProgress progress,
+                                                               std::int64_t transferMs) {
+    auto request = std::make_shared<kelmor::net::NetRequest>(url);
+    request->timeoutMs = transferMs;
+    request->setHandler(std::make_shared<CheckedManifestHandler>(expectedSha1, body, std::move(progress)));
+    return request;
+}

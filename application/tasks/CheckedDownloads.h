@@ -35,6 +35,7 @@
 #include "application/tasks/StagingGuard.h"
 #include "common/src/net/NetHandler.h"
 #include "common/src/net/NetRequest.h"
+#include "common/src/net/TransferLimits.h"
 #include "common/src/vorpel/UpdateSolution.h"
 #include "filesystem/path.h"
 #include "filesystem/posix_filesystem.h"
@@ -72,7 +73,7 @@ public:
     std::string* body;
     TransferProgress onProgress;
     std::int32_t tries = 0;
-    std::int32_t maxTries = 3;
+    std::int32_t maxTries = kelmor::net::limits::releaseManifestTransfers - 1;
     // A body that would grow past this fails its transfer: far beyond any real release
     // manifest, it keeps a peer that never stops sending from taking all memory.
     std::size_t maxBytes = std::size_t{256} << 20;
@@ -152,3 +153,11 @@ private:
 std::shared_ptr<kelmor::net::NetRequest> make_download_operation(const vorpel::download_operation& download, int index,
                                                                  TransferProgress progress, bool decompress,
                                                                  const staging_folder* staging = nullptr);
+
+// An unqueued GET of the release manifest at `url` whose handler collects it in `body`, checked
+// against `expectedSha1`. Each of its transfers ends after `transferMs` at the latest, so the
+// whole fetch ends within the handler's four transfers of that length (TransferLimits.h);
+// a caller passes another length only to test.
+std::shared_ptr<kelmor::net::NetRequest> make_manifest_request(
+    const std::string& url, const std::string& expectedSha1, std::string& body, TransferProgress progress,
+    std::int64_t transferMs = kelmor::net::limits::releaseManifestTransferMs);

@@ -1,5 +1,8 @@
 #include "application/tasks/UpdateVorpelComponent.h"
 
+#include <optional>
+
+#include "application/tasks/ComponentLock.h"
 #include "application/tasks/PlacedFile.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/VorpelUpdate.h"
@@ -36,6 +39,24 @@ bool writeVersionFile(const kelmor::filesystem::path& file, const std::string& v
     return true;
 }
 
+// The folder is made first, since the lock is taken on the folder itself. Another updater of
+// the same folder is waited for; the update that follows inspects the folder afresh, so it finds
+// what the other one left.
+std::optional<component_lock> lockComponent(const kelmor::filesystem::path& target) {
+    kelmor::filesystem::posix_filesystem fs;
+    std::error_code ec;
+    if (!fs.recursive_mkdir(target, ec)) {
+        UPDATE_CRUMB_ERROR << target << " could not be created as a directory. Error: " << ec.message();
+        return std::nullopt;
+    }
+    const auto announceWait = [&target] {
+        UPDATE_CRUMB_INFO << "Another update of " << target << " is running; waiting for it to finish.";
+    };
+    std::optional<component_lock> lock = component_lock::acquire(target, announceWait, ec);
+    if (!lock) UPDATE_CRUMB_ERROR << "Could not lock " << target << ". Error: " << ec.message();
+    return lock;
+}
+
 }  // namespace
 
 bool UpdateVorpelComponent(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const std::string& name,
@@ -44,6 +65,13 @@ bool UpdateVorpelComponent(kelmor::net::NetQueue& queue, const UpdateEntry& entr
     prepareWindow(window, "Updating " + name + "...");
     UPDATE_CRUMB_INFO << "Vorpel update in folder " << target.toUnixyPath() << " from source " << entry.url
                       << " to version " << entry.version << " will run now.";
+    // Held until the version file is written: another updater must find the folder and its
+    // version in agreement.
+    const std::optional<component_lock> lock = lockComponent(target);
+    if (!lock) {
+        updateEnded(window);
+        return false;
+    }
     const bool updated = vorpelUpdate(queue, entry, target, staging, progressToWindow(window), statusToWindow(window),
                                       watchersFor(window));
     updateEnded(window);

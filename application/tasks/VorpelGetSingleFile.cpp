@@ -27,8 +27,7 @@ vorpel::release fetchRelease(kelmor::net::NetQueue& queue, const UpdateEntry& en
     const auto onBytes = [&progress](int, long long now, long long total) {
         progress(singleFileManifestProgress(now, total));
     };
-    auto request = std::make_shared<kelmor::net::NetRequest>(entry.url);
-    request->setHandler(std::make_shared<CheckedManifestHandler>(entry.sha1, body, onBytes));
+    auto request = make_manifest_request(entry.url, entry.sha1, body, onBytes);
     if (!runToCompletion(queue, request)) {
         UPDATE_EVENT_ERROR << "Could not get manifest from vorpel backend.\n";
         vorpel::release none;

@@ -67,7 +67,7 @@ class component_update {
 public:
     component_update(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                      std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                     update_watchers watchers, const update_target_options& options)
+                     update_watchers watchers, const update_target_options& options, std::int64_t manifestTransferMs)
         : queue_(queue),
           entry_(entry),
           target_(target),
@@ -75,7 +75,8 @@ public:
           progress_(progress ? std::move(progress) : [](double) {}),
           steps_(status ? std::move(status) : [](const std::string&) {}, progress_),
           watchers_(std::move(watchers)),
-          options_(options) {}
+          options_(options),
+          manifestTransferMs_(manifestTransferMs) {}
 
     bool run() {
         if (!lockStaging() || !fetchManifest() || !inspect() || !plan() || !download() || !apply()) return false;
@@ -101,6 +102,7 @@ private:
     update_steps steps_;
     update_watchers watchers_;
     const update_target_options& options_;
+    std::int64_t manifestTransferMs_;
     kelmor::filesystem::posix_filesystem fs_;
     // Created once the temporary folder is checked; every staged file is reached through it.
     std::optional<staging_folder> staging_folder_;
@@ -145,8 +147,7 @@ bool component_update::fetchManifest() {
     steps_.enter(update_step::manifest);
     std::string body;
     const auto onBytes = [this](int, long long now, long long total) { progress_(manifestProgress(now, total)); };
-    auto request = std::make_shared<kelmor::net::NetRequest>(entry_.url);
-    request->setHandler(std::make_shared<CheckedManifestHandler>(entry_.sha1, body, onBytes));
+    auto request = make_manifest_request(entry_.url, entry_.sha1, body, onBytes, manifestTransferMs_);
     std::future<void> done = request->done.get_future();
     queue_.queue_action(request);
     done.wait();
@@ -269,15 +270,15 @@ bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const 
 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                  update_watchers watchers) {
+                  update_watchers watchers, std::int64_t manifestTransferMs) {
     return vorpelUpdate(queue, entry, target, staging, std::move(progress), std::move(status), std::move(watchers),
-                        update_target_options{});
+                        update_target_options{}, manifestTransferMs);
 }
 
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const path& target, const path& staging,
                   std::function<void(double)> progress, std::function<void(const std::string&)> status,
-                  update_watchers watchers, const update_target_options& options) {
+                  update_watchers watchers, const update_target_options& options, std::int64_t manifestTransferMs) {
     component_update update(queue, entry, target, staging, std::move(progress), std::move(status),
-                            std::move(watchers), options);
+                            std::move(watchers), options, manifestTransferMs);
     return update.run();
 }

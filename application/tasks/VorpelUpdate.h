@@ -49,6 +49,7 @@
 #include "application/tasks/UpdateTargetOptions.h"
 #include "application/utils/LauncherConfiguration.h"
 #include "common/src/net/NetQueue.h"
+#include "common/src/net/TransferLimits.h"
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
 
@@ -75,15 +76,18 @@ struct update_watchers {
     std::function<void()> beforeOutput;
 };
 
-// vorpelUpdate as above, also reporting to `watchers`.
+// vorpelUpdate as above, also reporting to `watchers`. Each transfer of the release manifest ends
+// after `manifestTransferMs` at the latest (four transfers at most); only tests pass another.
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
                   const kelmor::filesystem::path& staging, std::function<void(double)> progress,
-                  std::function<void(const std::string&)> status, update_watchers watchers);
+                  std::function<void(const std::string&)> status, update_watchers watchers,
+                  std::int64_t manifestTransferMs = kelmor::net::limits::releaseManifestTransferMs);
 // The same for a target that is not a component folder of ours (UpdateTargetOptions.h).
 bool vorpelUpdate(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& target,
                   const kelmor::filesystem::path& staging, std::function<void(double)> progress,
                   std::function<void(const std::string&)> status, update_watchers watchers,
-                  const update_target_options& options);
+                  const update_target_options& options,
+                  std::int64_t manifestTransferMs = kelmor::net::limits::releaseManifestTransferMs);
 
 bool vorpelGetSingleFile(kelmor::net::NetQueue& queue, const UpdateEntry& entry, const kelmor::filesystem::path& file,
                          const kelmor::filesystem::path& destination, std::function<void(double)> progress,

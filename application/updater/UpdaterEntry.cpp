@@ -3,8 +3,9 @@
 // arguments. It hosts the updater mode: it starts what that mode expects to be started, gives
 // it a console progress window and turns its result into the exit status (0 success, 1 not).
 //
-// Its log is "updater_log.txt" in the per-user data folder. The bootstrap keeps its own
-// "launcher_log.txt" open while it waits for this program, so that file is never touched here.
+// Its log is "updater_log.txt" in the per-user data folder, shared with any other updater that
+// runs at the same time (SharedLog.h). The bootstrap keeps its own "launcher_log.txt" open
+// while it waits for this program, so that file is never touched here.
 #include <unistd.h>
 
 #include <string>
@@ -16,12 +17,12 @@
 #include "application/main.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/updater/ConsoleWindow.h"
+#include "application/updater/SharedLog.h"
 #include "common/src/net/NetInit.h"
 #include "common/src/net/NetQueue.h"
 #include "common/src/utils/SentryAPI.h"
 #include "common/src/vorpel/Manifests.h"
 #include "filesystem/posix_filesystem.h"
-#include "logging/LogFile.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
 
     sentry::sentryClient.setup(std::string("launcher-updater@") + BuildConfig.version);
     kelmor::filesystem::posix_filesystem fs;
-    logging::open(fs, Settings::getAppDataFolder() / "updater_log.txt", false);
+    openSharedLog(fs, Settings::getAppDataFolder() / "updater_log.txt");
     UPDATE_CRUMB_INFO << "Running launcher updater (version " << BuildConfig.version << ")";
 
     if (!kelmor::net::initialize()) {

@@ -12,6 +12,7 @@
 #include "application/utils/VersionFile.h"
 #include "common/src/net/NetRequest.h"
 #include "common/src/net/SaveToString.h"
+#include "common/src/net/TransferLimits.h"
 #include "common/src/utils/SentryBuilders.h"
 #include "common/src/vorpel/ChannelAddress.h"
 #include "common/src/vorpel/Product.h"
@@ -58,6 +59,9 @@ std::string manifestAddress(const std::string& channel) {
 // The body of the answer, or false when the transfer did not succeed.
 bool fetchManifest(kelmor::net::NetQueue& queue, const std::string& address, std::string& body) {
     auto request = std::make_shared<kelmor::net::NetRequest>(address);
+    // The bootstrap shows nothing while it waits here, so a server that never finishes must not
+    // hold the start for longer than this.
+    request->timeoutMs = kelmor::net::limits::productManifestMs;
     auto handler = std::make_shared<kelmor::net::SaveToString>(&body);
     // Far beyond any real product manifest; a body that goes on past it is no manifest.
     handler->maxBytes = std::size_t{256} << 20;

@@ -1,19 +1,15 @@
 // The updater executable as the bootstrap starts it: from the bundle folder, with the bundle
 // options and the bootstrap's own arguments, its output going to a pipe.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 
 #include <atomic>
 #include <thread>
 
+#include "tests/application_updater/updater_process.h"
 #include "tests/application_updater/updater_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,24 +21,7 @@ protected:
     // Standard output goes to `output`, or to `terminal` when that is open.
     int runProgram(std::vector<std::string> arguments, int terminal = -1) {
         arguments.front() = NATIVE_UPDATER;
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, bundle.c_str());
-        if (terminal >= 0)
-            posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, NATIVE_UPDATER, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+        return waitForUpdater(startUpdater(NATIVE_UPDATER, std::move(arguments), bundle, output, errors, terminal));
     }
 
     fs::path dataFolder() const { return home / "Library" / "Application Support" / "orvalinth"; }

@@ -19,6 +19,7 @@ TEST(NetRequest, FreshRequestHasTheDocumentedDefaults) {
     EXPECT_EQ(request.httpStatus, -100);
     EXPECT_EQ(request.abort.load(), 0u);
     EXPECT_EQ(request.timeoutMs, 0);
+    EXPECT_EQ(request.connectTimeoutMs, limits::connectMs);
     EXPECT_EQ(request.resumeFrom, 0);
     EXPECT_EQ(request.getHandler(), nullptr);
 }

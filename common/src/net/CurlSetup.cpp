@@ -1,10 +1,12 @@
 // Turning a request into a configured libcurl easy handle.
+#include <cctype>
 #include <string>
 
 #include "common/src/net/CurlCallbacks.h"
 #include "common/src/net/CurlWrap.h"
 #include "common/src/net/NetDiagnostics.h"
 #include "common/src/net/NetQueuePrivate.h"
+#include "common/src/net/TransferLimits.h"
 
 namespace kelmor::net {
 
@@ -56,8 +58,10 @@ CURL* NetQueuePrivate::curl_init(NetRequestInternal* record) {
     CurlWrap::easy_setopt(easy, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
     CurlWrap::easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<void*>(record->errorBuffer));
     CurlWrap::easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
-    CurlWrap::easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    CurlWrap::easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 30L);
+    CurlWrap::easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits::lowSpeedSeconds);
+    CurlWrap::easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits::lowSpeedBytesPerSecond);
+    if (request.connectTimeoutMs > 0)
+        CurlWrap::easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
     CurlWrap::easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     CurlWrap::easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     CurlWrap::easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);

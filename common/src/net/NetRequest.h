@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/src/net/TransferLimits.h"
+
 namespace kelmor::net {
 
 class NetHandler;
@@ -50,6 +52,9 @@ public:
     std::vector<std::string> pinnedPublicKeys;  // base64 SHA-256 of acceptable server keys
     std::shared_ptr<NetHandler> handler;
     std::int64_t timeoutMs = 0;   // whole transfer; 0: no limit
+    // Connection phase (name resolution, TCP and TLS handshakes, each connection of a
+    // redirect); 0 or less: libcurl's own 300 seconds.
+    std::int64_t connectTimeoutMs = limits::connectMs;
     std::int64_t resumeFrom = 0;  // used when above 0
 
     // Written by the queue.
