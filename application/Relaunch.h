@@ -13,8 +13,8 @@
 //    normal one, and hands off no more once the count reaches the bound; the launcher core never
 //    sees the mark among its arguments. `mark` must still allow a hand-off.
 //  - Before the new instance is asked for, this process stops writing its log file (when it
-//    has one open), since the new instance truncates the same file; its later lines go to
-//    standard error. When the workspace service refuses, the file is reopened for appending,
+//    has one open), since the new instance truncates the same file; of its later lines only
+//    warnings and errors go to standard error. When the workspace service refuses, the file is reopened for appending,
 //    so the failure is in it.
 //  - A refusal (the bundle's executable missing or not executable) is an error event and a
 //    message box under `Settings::messageTitle`; the result is then 1, else 0.

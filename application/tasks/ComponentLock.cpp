@@ -3,20 +3,13 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
+
+#include "application/tasks/ExclusiveFlock.h"
 
 namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-// Waits for the lock, again after a signal cut the wait short.
-int lockWaiting(int fd) {
-    int locked = 0;
-    do locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    return locked;
-}
 
 }  // namespace
 
@@ -30,17 +23,10 @@ std::optional<component_lock> component_lock::acquire(const kelmor::filesystem::
         ec = last_error();
         return std::nullopt;
     }
-    int locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        if (beforeWaiting) beforeWaiting();
-        locked = lockWaiting(fd);
-    }
-    if (locked != 0) {
-        ec = last_error();
+    if (!lockExclusively(fd, beforeWaiting, ec)) {
         ::close(fd);
         return std::nullopt;
     }
-    ec.clear();
     return component_lock(fd);
 }
 

@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "application/PrivateFolder.h"
+#include "application/tasks/ExclusiveFlock.h"
 
 namespace {
 
@@ -124,18 +124,10 @@ std::optional<update_lock> update_lock::acquireAt(int folder, const std::string&
         ec = last_error();
         return std::nullopt;
     }
-    int locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        waited = true;
-        do locked = ::flock(fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-    }
-    if (locked != 0) {
-        ec = last_error();
+    if (!lockExclusively(fd, [&waited] { waited = true; }, ec)) {
         ::close(fd);
         return std::nullopt;
     }
-    ec.clear();
     return update_lock(fd);
 }
 
