@@ -18,6 +18,7 @@
 
 #include "application/utils/LauncherConfiguration.h"
 #include "tests/fixtures/content_backend_process.h"
+#include "tests/fixtures/incompressible_bytes.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/record_sink_capture.h"
 #include "util/SHA1.h"
@@ -102,17 +103,7 @@ inline std::string compressibleText(std::size_t size, const std::string& motif) 
 }
 
 // Bytes that LZMA cannot shrink.
-inline std::string noise(std::size_t size, unsigned stream) {
-    std::string out(size, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull * (stream + 1);
-    for (char& c : out) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        c = static_cast<char>(x & 0xff);
-    }
-    return out;
-}
+inline std::string noise(std::size_t size, unsigned stream) { return kelmor_test::incompressibleBytes(size, stream); }
 
 // The backend's printed product-manifest entry as the entry the driver takes.
 inline UpdateEntry entryFrom(const std::string& printed) {

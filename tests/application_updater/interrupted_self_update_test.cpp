@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/application_updater/step_watch.h"
+#include "tests/fixtures/incompressible_bytes.h"
 #include "tests/application_updater/updater_scene.h"
 
 namespace {
@@ -33,16 +34,10 @@ std::string namedExecutable(const std::string& plist) {
     return plist.substr(open + 8, close - open - 8);
 }
 
-std::string noise(std::size_t size, std::uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-    return bytes;
-}
-
 const Tree kOld = {{"Contents/Info.plist", infoPlist("launcher", "744")},
                    {"Contents/MacOS/launcher", "old build"},
                    {kUpdater, "old updater"},
-                   {"Contents/Frameworks/Core.framework/Core", noise(300000, 1)},
+                   {"Contents/Frameworks/Core.framework/Core", incompressibleBytes(300000, 1)},
                    {"Contents/Resources/strings.txt", "old strings"},
                    {"Contents/Resources/gone.txt", "only in the old build"}};
 
@@ -50,7 +45,7 @@ Tree nextRelease(const std::string& executable) {
     return {{"Contents/Info.plist", infoPlist(executable, "745")},
             {"Contents/MacOS/" + executable, "new build"},
             {kUpdater, "new updater"},
-            {"Contents/Frameworks/Core.framework/Core", noise(300000, 2)},
+            {"Contents/Frameworks/Core.framework/Core", incompressibleBytes(300000, 2)},
             {"Contents/Resources/strings.txt", "new strings"},
             {"Contents/Resources/added.txt", "only in the new build"}};
 }

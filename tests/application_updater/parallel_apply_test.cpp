@@ -12,6 +12,7 @@
 #include "tests/application_updater/private_mounts.h"
 #include "tests/application_updater/step_watch.h"
 #include "tests/application_updater/updater_run.h"
+#include "tests/fixtures/incompressible_bytes.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ std::vector<std::string> recordsOf(const std::string& log) {
         }
     }
     return records;
-}
-
-// Bytes that no compression shrinks, so that the release serves them raw.
-std::string noise(std::size_t size, std::uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-    return bytes;
 }
 
 class ParallelApply : public UpdaterScene {
@@ -146,8 +140,8 @@ TEST_F(ParallelApply, AFullComponentFolderStopsAtTheSameFileAsOnOneThread) {
     // 4 MiB hold A and one of the two new files, never both.
     ASSERT_TRUE(mountAt(launcherDir(), "4m"));
     ItemTree tree = a;
-    tree["f0"] = {noise(3000000, 1), false, false};
-    tree["f1"] = {noise(3000000, 2), false, false};
+    tree["f0"] = {incompressibleBytes(3000000, 1), false, false};
+    tree["f1"] = {incompressibleBytes(3000000, 2), false, false};
     publishB(tree);
 
     const Outcome oneThread = update(true);
@@ -168,9 +162,9 @@ TEST_F(ParallelApply, AMountPointInsideTheComponentFolderIsCopiedIntoAsOnOneThre
     } cases[] = {{"a tmpfs", "4m"}, {"a bind mount of the same filesystem", ""}};
     a["data/old.txt"] = {"old data\n", false, false};
     ItemTree tree = a;
-    tree["data/new"] = {noise(20000, 3), false, false};
-    tree["data/more"] = {noise(30000, 4), true, false};
-    tree["top.bin"] = {noise(10000, 5), false, false};
+    tree["data/new"] = {incompressibleBytes(20000, 3), false, false};
+    tree["data/more"] = {incompressibleBytes(30000, 4), true, false};
+    tree["top.bin"] = {incompressibleBytes(10000, 5), false, false};
     publishB(tree);
     for (const Case& c : cases) {
         ASSERT_TRUE(mountAt(launcherDir() / "data", c.size)) << c.name;
