@@ -7,8 +7,6 @@ namespace kelmor::filesystem {
 namespace {
 
 constexpr unsigned long copy_chunk = 32768;
-// Names tried for the temporary file before giving up with the last clash.
-constexpr int temporary_name_attempts = 16;
 
 // A false result that left no code behind still has to fail the copy.
 void fail_quietly_as_io(std::error_code& ec) {
@@ -22,18 +20,11 @@ bool base_filesystem::copy_file(const path& from, const path& to, bool executabl
     file_handle source = open_file(from, "rb", ec);
     if (ec) return false;
 
-    // The temporary file is created exclusively ("x"): an existing file or link of that name,
-    // planted or left over, is never truncated or written through; another name is tried.
-    path temporary = beside(to, ".tmp");
-    file_handle target;
-    for (int attempt = 0;; ++attempt) {
-        target = open_file(temporary, "wbx", ec);
-        if (!ec) break;
-        if (ec != std::errc::file_exists || attempt + 1 == temporary_name_attempts) {
-            close_file(source, scratch);
-            return false;
-        }
-        temporary = beside(to, random_temporary_suffix());
+    path temporary;
+    file_handle target = create_beside(*this, to, ".tmp", temporary, ec);
+    if (ec) {
+        close_file(source, scratch);
+        return false;
     }
 
     std::string buffer;

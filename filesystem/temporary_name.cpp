@@ -32,6 +32,21 @@ std::string random_temporary_suffix() {
 
 namespace kelmor::filesystem {
 
+file_handle create_beside(const base_filesystem& fs, const path& to, const std::string& first_suffix,
+                          path& temporary, std::error_code& ec) {
+    constexpr int attempts = 16;
+    path candidate = beside(to, first_suffix);
+    for (int attempt = 1;; ++attempt) {
+        file_handle created = fs.open_file(candidate, "wbx", ec);
+        if (!ec) {
+            temporary = candidate;
+            return created;
+        }
+        if (ec != std::errc::file_exists || attempt == attempts) return {};
+        candidate = beside(to, random_temporary_suffix());
+    }
+}
+
 path beside(const path& to, const std::string& suffix) {
     if (to.components.empty()) return path::fromAbstractPath(to.toAbstractPath() + suffix);
     path temporary = to;

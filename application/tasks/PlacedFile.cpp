@@ -86,23 +86,9 @@ private:
 
 }  // namespace
 
-file_handle createBeside(const base_filesystem& fs, const path& destination, path& temporary, std::error_code& ec) {
-    file_handle out;
-    for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const path candidate = beside(destination, random_temporary_suffix());
-        out = fs.open_file(candidate, "wbx", ec);
-        if (!ec) {
-            temporary = candidate;
-            return out;
-        }
-        if (ec != std::errc::file_exists) return out;
-    }
-    return out;
-}
-
 std::error_code placed_file::openTemporary(const base_filesystem& fs, file_handle& out) {
     std::error_code ec;
-    out = createBeside(fs, destination_, temporary_, ec);
+    out = kelmor::filesystem::create_beside(fs, destination_, random_temporary_suffix(), temporary_, ec);
     return ec;
 }
 
@@ -187,7 +173,7 @@ std::error_code placed_file::link(const base_filesystem& fs, const path& content
     std::error_code ec;
     // Made under a fresh name, so that a link or file already there stays until the commit.
     for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const path candidate = kelmor::filesystem::beside(destination_, random_temporary_suffix());
+        const path candidate = beside(destination_, random_temporary_suffix());
         if (fs.symlink(candidate, content, ec)) {
             temporary_ = candidate;
             return ec;

@@ -86,12 +86,5 @@ private:
     std::string notes_;
 };
 
-// Creates a new file beside `destination` (its name shortened by `beside` when it is long) with
-// a random suffix, exclusively: an entry of that name, planted or left over, is never written
-// through; a clash is retried with another suffix. On success `temporary` names the new file.
-kelmor::filesystem::file_handle createBeside(const kelmor::filesystem::base_filesystem& fs,
-                                             const kelmor::filesystem::path& destination,
-                                             kelmor::filesystem::path& temporary, std::error_code& ec);
-
 // Whether a rename can move `file` into `folder` (both exist and lie on one filesystem).
 bool onSameFilesystem(const kelmor::filesystem::path& file, const kelmor::filesystem::path& folder);

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "application/tasks/ComponentLock.h"
-#include "application/tasks/PlacedFile.h"
 #include "application/tasks/UpdateRecords.h"
 #include "application/tasks/VorpelUpdate.h"
 #include "application/tasks/WindowProgress.h"
 #include "filesystem/posix_filesystem.h"
+#include "filesystem/temporary_name.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ bool writeVersionFile(const kelmor::filesystem::path& file, const std::string& v
     kelmor::filesystem::posix_filesystem fs;
     std::error_code ec;
     kelmor::filesystem::path written;
-    kelmor::filesystem::file_handle handle = createBeside(fs, file, written, ec);
+    kelmor::filesystem::file_handle handle =
+        kelmor::filesystem::create_beside(fs, file, kelmor::filesystem::random_temporary_suffix(), written, ec);
     if (ec || handle.empty()) {
         UPDATE_CRUMB_ERROR << "Error opening: " << file.toUnixyPath() << ", Error message: " << ec.message();
         return false;
